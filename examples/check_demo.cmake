@@ -1,0 +1,8 @@
+execute_process(COMMAND ${GENERATOR} ${ACTUAL} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_demo failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED} ${ACTUAL} RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "examples/demo.vgm differs from what make_demo writes: regenerate it")
+endif()

@@ -1,0 +1,46 @@
+#pragma once
+// The one record of a run: the input bytes, what the header says about them,
+// the timing constants and estimate, and what each stage produced.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+using ByteArray = std::vector<std::uint8_t>;
+
+// One frame's AY writes for one chip.
+struct FrameRecord {
+  std::int32_t frame = 0;  // counted from 0 at the start of the sound data; -1: open, nothing pending
+  bool loop = false;       // the loop point lies in this frame
+  ByteArray writes;        // register (0..127), value, register, value, ...
+};
+
+struct ConversionState {
+  ByteArray file_bytes;                   // the whole input file, never changed once loaded
+  std::span<const std::uint8_t> header;   // the first bytes of file_bytes
+  std::uint32_t loop_pos = 0;             // absolute offset of the loop command; 0: no loop
+  std::uint32_t data_pos = 0;             // absolute offset of the first command
+  std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared
+  bool dual = false;                      // two AY-3-8910 chips
+  double frame_period = 0.0;              // samples at 44100 Hz per frame
+  float update_rate_limit = 0.0F;         // Hz; waits shorter than 44100 / this never close an interval alone
+  float period_limit = 0.0F;              // samples; the longest frame period an estimate ends with
+  float base_share = 0.0F;                // share of all intervals a base candidate must exceed
+  float keep_share = 0.0F;                // intervals at or below this share are ignored
+  float multiple_ratio = 0.0F;            // intervals longer than this many bases count as multiples
+  std::vector<std::vector<FrameRecord>> chip_frames;  // index 0: first chip, 1: second chip
+  std::vector<ByteArray> chip_streams;    // the PSG stream of each chip
+  std::string single_name;                // output path in single-chip mode
+  std::array<std::string, 2> dual_names;  // output paths of chip 0 and chip 1 in dual mode
+};
+
+// The fixed tuning of the timing stages; the driver assigns it after the header report.
+inline void assign_tuning_values(ConversionState& state) {
+  state.period_limit = 1102.5F;
+  state.update_rate_limit = 400.0F;
+  state.keep_share = 0.005F;
+  state.base_share = 0.01F;
+  state.multiple_ratio = 1.5F;
+}

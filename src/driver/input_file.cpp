@@ -1,0 +1,56 @@
+#include "driver/input_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+void report_failure(const char* what, const std::string& path, int error) {
+  std::printf("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));
+}
+
+// The size the file system gives, as a hint only: it is 0 for anything but a
+// regular file, and the file may change between this call and the read.
+std::size_t expected_size(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+}  // namespace
+
+bool load_input(ConversionState& state, const std::string& path) {
+  errno = 0;
+  const FileHandle file{std::fopen(path.c_str(), "rb")};
+  if (!file) {
+    report_failure("open", path, errno);
+    return false;
+  }
+  // Reading up to the end of the file rather than trusting a seek: a directory
+  // opens on Linux and fails only here, and pipes have no size at all.
+  ByteArray& bytes = state.file_bytes;
+  bytes.resize(expected_size(path) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    errno = 0;
+    filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
+    if (std::ferror(file.get())) {
+      report_failure("read", path, errno != 0 ? errno : EIO);
+      bytes.clear();
+      return false;
+    }
+    if (filled < bytes.size()) break;  // a short read without an error is the end of the file
+    bytes.resize(bytes.size() * 2);
+  }
+  bytes.resize(filled);
+  return true;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+
+#include "driver/conversion_state.h"
+
+// Derives single_name and dual_names: the input path cut before its first
+// ".vgm" (case-sensitive, directory parts included) plus ".psg", ".1.psg", ".2.psg".
+void build_output_names(ConversionState& state, std::string_view input_path);

@@ -1,0 +1,66 @@
+#include "driver/run.h"
+
+#include <cstdio>
+
+#include "driver/input_file.h"
+#include "driver/output_names.h"
+#include "psg/encoder.h"
+#include "psg/writer.h"
+#include "slicer/slicer.h"
+#include "timing/estimator.h"
+#include "timing/histogram.h"
+#include "vgm/header.h"
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;  // the time base of every VGM wait
+
+void print_header_report(const ConversionState& state) {
+  const auto header = state.header;
+  const std::uint32_t version = vgm::read_u32le(header, vgm::kVersionField);
+  const std::uint32_t clock = vgm::read_u32le(header, vgm::kAyClockField);
+  // BCD-coded: 0x151 shows as 1.51.
+  std::printf("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
+  std::printf("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(header, vgm::kRateField)));
+  if (clock == 0) std::printf("warning: AY-3-8910 clock is 0 Hz!\n");
+  std::printf("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
+  std::printf("Chip mode: %s\n", state.dual ? "dual" : "single");
+}
+
+void estimate_timing(ConversionState& state) {
+  IntervalHistogram histogram;
+  collect_intervals(state, histogram);
+  estimate_frame_period(state, histogram);
+}
+
+}  // namespace
+
+bool convert_loaded_input(ConversionState& state) {
+  if (!read_header(state)) {
+    std::printf("not a vaild VGM file!\n");
+    return false;
+  }
+  print_header_report(state);
+  assign_tuning_values(state);
+  estimate_timing(state);
+  std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", state.frame_period,
+              kSampleRate / state.frame_period);
+  // Frames gathered before an unrecognised opcode are still written.
+  slice_frames(state);
+  encode_streams(state);
+  return true;
+}
+
+int run_tickdump(int argc, const char* const* argv, ConversionState& state) {
+  if (argc < 2) {
+    std::printf("usage: tickdump input.psg\n");
+    return 1;
+  }
+  const char* input_path = argv[1];
+  build_output_names(state, input_path);
+  if (!load_input(state, input_path)) return 1;
+  if (!convert_loaded_input(state)) return 1;
+  if (!write_outputs(state)) return 1;
+  std::printf("done\n");
+  return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "driver/conversion_state.h"
+
+// From the loaded input to the encoded streams: header check and report,
+// timing, slicing and encoding. False, after "not a vaild VGM file!", when
+// the input is not VGM.
+bool convert_loaded_input(ConversionState& state);
+
+// The whole program: arguments, input, conversion, output files. Returns the exit status.
+int run_tickdump(int argc, const char* const* argv, ConversionState& state);

@@ -1,0 +1,43 @@
+#include "vgm/header.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vgm {
+
+std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  const auto field = bytes.subspan(offset, 4);
+  return static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8U |
+         static_cast<std::uint32_t>(field[2]) << 16U | static_cast<std::uint32_t>(field[3]) << 24U;
+}
+
+}  // namespace vgm
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic{'V', 'g', 'm', ' '};
+
+std::uint32_t data_position(std::span<const std::uint8_t> header) {
+  if (vgm::read_u32le(header, vgm::kVersionField) < vgm::kFirstVersionWithDataOffset) {
+    return vgm::kLegacyDataPos;
+  }
+  return vgm::read_u32le(header, vgm::kDataOffsetField) + vgm::kDataOffsetField;
+}
+
+}  // namespace
+
+bool read_header(ConversionState& state) {
+  state.header = std::span<const std::uint8_t>(state.file_bytes);
+  const auto header = state.header;
+  if (header.size() < vgm::kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
+    return false;
+  }
+  // Offsets are 32-bit sums that wrap; the command walk checks every position
+  // against the loaded bytes, so nothing here is compared with the file size.
+  const std::uint32_t loop_offset = vgm::read_u32le(header, vgm::kLoopOffsetField);
+  if (loop_offset != 0) state.loop_pos = loop_offset + vgm::kLoopOffsetField;
+  state.end_pos = vgm::read_u32le(header, vgm::kEofOffsetField) + vgm::kEofOffsetField;
+  state.data_pos = data_position(header);
+  state.dual = (vgm::read_u32le(header, vgm::kAyClockField) & vgm::kDualChipBit) != 0;
+  return true;
+}

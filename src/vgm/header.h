@@ -1,0 +1,33 @@
+#pragma once
+// The VGM header: little-endian 32-bit fields at fixed offsets.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "driver/conversion_state.h"
+
+namespace vgm {
+
+inline constexpr std::uint32_t kEofOffsetField = 0x04;   // counted from 0x04
+inline constexpr std::uint32_t kVersionField = 0x08;     // BCD: 0x151 is 1.51
+inline constexpr std::uint32_t kLoopOffsetField = 0x1C;  // counted from 0x1C; 0: no loop
+inline constexpr std::uint32_t kRateField = 0x24;        // Hz, for the report only
+inline constexpr std::uint32_t kDataOffsetField = 0x34;  // counted from 0x34, from version 1.50 on
+inline constexpr std::uint32_t kAyClockField = 0x74;     // bits 0-29 Hz, bit 30 dual
+inline constexpr std::uint32_t kHeaderSize = 0x78;       // every field read lies below this
+
+inline constexpr std::uint32_t kFirstVersionWithDataOffset = 0x150;
+inline constexpr std::uint32_t kLegacyDataPos = 0x40;
+inline constexpr std::uint32_t kDualChipBit = 1U << 30;
+inline constexpr std::uint32_t kClockMask = 0x3FFFFFFF;
+
+// The field at offset; the caller guarantees offset + 4 <= bytes.size().
+std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+}  // namespace vgm
+
+// Checks the magic and sets header, loop_pos, end_pos, data_pos and dual.
+// False, with nothing but header set, when the file is not VGM: a wrong magic,
+// or too short to hold the header fields.
+bool read_header(ConversionState& state);

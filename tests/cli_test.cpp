@@ -1,0 +1,267 @@
+// The command-line contract, through the built binary: report, exit status,
+// and the exact bytes of every file it leaves behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "fixtures.h"
+#include "vgm_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary in dir with the given shell-quoted arguments; shell_prefix
+// may set limits before it starts.
+RunResult run_in(const TempDir& dir, const std::string& args, const std::string& shell_prefix = "") {
+  TempDir capture;
+  const std::string command = "cd '" + dir.path().string() + "' && " + shell_prefix + " exec '" TICKDUMP_BINARY
+                              "' " + args + " >'" + (capture / "out").string() + "' 2>'" +
+                              (capture / "err").string() + "'";
+  const int raw = std::system(command.c_str());
+  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return {status, read_text(capture / "out"), read_text(capture / "err")};
+}
+
+std::set<std::string> files_in(const TempDir& dir) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    files.insert(fs::relative(entry.path(), dir.path()).generic_string());
+  }
+  return files;
+}
+
+const std::string kHeaderReport =
+    "VGM 1.51 file found\n"
+    "frame rate = 50 Hz\n"
+    "AY-3-8910 clock = 1773400 Hz\n";
+const std::string kSingle50Hz = kHeaderReport +
+                                "Chip mode: single\n"
+                                "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+                                "done\n";
+
+// Three frames at 50 Hz, the loop at the second.
+VgmBuilder three_frames() {
+  return VgmBuilder().write(7, 0x38).write(8, 15).wait_50th().loop_here().write(8, 14).wait_50th().write(8, 13).wait_50th().end();
+}
+const Bytes kThreeFramesStream{7, 0x38, 8, 15, 0xFF, 0x0E, 0x00, 8, 14, 0xFF, 8, 13};
+
+TEST(Cli, ConvertsASingleChipFile) {
+  TempDir dir;
+  write_file(dir / "song.vgm", three_frames().build());
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSingle50Hz);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
+  EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
+}
+
+TEST(Cli, DualModeWritesTwoFilesAndNoSingleOne) {
+  TempDir dir;
+  write_file(dir / "song.vgm",
+             VgmBuilder().dual().write(7, 0x38).write(0x87, 0x3E).wait_60th().write(0x88, 15).wait_60th().end().build());
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: dual\n"
+                         "estimated frame rate = 735.0 samples [60.000 Hz]\n"
+                         "done\n");
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.1.psg", "song.2.psg"}));
+  EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({7, 0x38}));
+  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({7, 0x3E, 0xFF, 8, 15}));
+}
+
+TEST(Cli, NamesOutputsAfterTheInputPath) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"music/a.vgm.old/b.vgm", "music/a.psg"},  // cut at the first ".vgm", directories included
+      {"SONG.VGM", "SONG.VGM.psg"},              // the search is case-sensitive
+      {"tune", "tune.psg"},
+      {"x.vgz.vgm", "x.vgz.psg"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / c.input, three_frames().build());
+    if (fs::path(c.output).has_parent_path()) fs::create_directories(dir / fs::path(c.output).parent_path().string());
+    const RunResult run = run_in(dir, std::string("'") + c.input + "'");
+    EXPECT_EQ(run.status, 0) << c.input;
+    EXPECT_EQ(read_file(dir / c.output), psg_file(kThreeFramesStream)) << c.input;
+  }
+}
+
+TEST(Cli, ReportsAnUnknownOpcodeInBothWalksAndStillWrites) {
+  TempDir dir;
+  write_file(dir / "song.vgm", VgmBuilder().write(1, 1).wait_50th().write(2, 2).wait_50th().write(3, 3).bytes({0x67, 0x66}).build());
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: single\n"
+                         "unknown opcode 67 at offset 8B!\n"
+                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+                         "unknown opcode 67 at offset 8B!\n"
+                         "done\n");
+  EXPECT_EQ(read_file(dir / "song.psg"), psg_file({1, 1, 0xFF, 2, 2}));
+}
+
+TEST(Cli, NoEstimateGivesNotANumberAndEmptyFiles) {
+  TempDir dir;
+  write_file(dir / "song.vgm", VgmBuilder().dual().write(1, 1).short_wait(16).write(0x81, 1).short_wait(16).end().build());
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: dual\n"
+                         "estimated frame rate = -nan samples [-nan Hz]\n"
+                         "done\n");
+  EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({}));
+  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({}));
+}
+
+TEST(Cli, HeaderReportVariants) {
+  struct Case {
+    const char* what;
+    std::uint32_t field;
+    std::uint32_t value;
+    std::string report;
+  };
+  const std::string tail = "estimated frame rate = 882.0 samples [50.000 Hz]\ndone\n";
+  const Case cases[] = {
+      {"clock 0 warns", 0x74, 0,
+       "VGM 1.51 file found\nframe rate = 50 Hz\nwarning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n"
+       "Chip mode: single\n"},
+      {"only bit 30: no warning, dual", 0x74, 1U << 30,
+       "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 0 Hz\nChip mode: dual\n"},
+      {"top bits left out of the clock", 0x74, 0xC0000000 | 2000000,
+       "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 2000000 Hz\nChip mode: dual\n"},
+      {"rate is signed", 0x24, 0xFFFFFFFF,
+       "VGM 1.51 file found\nframe rate = -1 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"},
+      {"version in BCD", 0x08, 0x170,
+       "VGM 1.70 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgm", three_frames().set_u32(c.field, c.value).build());
+    const RunResult run = run_in(dir, "song.vgm");
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.out, c.report + tail) << c.what;
+  }
+}
+
+TEST(Cli, ConvertsFilesShapedLikeRealOnes) {
+  // Extended header with data at 0x111, EOF field a few bytes past the file's
+  // end, a rate field of 0 with 60 Hz waits, other chips' commands, a single
+  // 0x61 covering 30 frames, a register rewritten in one frame, loop at the
+  // first command.
+  VgmBuilder vgm;
+  vgm.set_u32(0x08, 0x171).set_u32(0x24, 0).set_u32(0x34, 0x111 - 0x34);
+  for (int i = 0x80; i < 0x111; ++i) vgm.bytes({0x00});
+  vgm.loop_here().write(13, 8).bytes({0x51, 0x28, 0x00}).write(13, 8).wait_60th();
+  vgm.write(0, 0x20).bytes({0x94, 0x00}).bytes({0xD2, 0, 1, 2}).wait(30 * 735).write(1, 1).wait_60th();
+  for (int i = 0; i < 60; ++i) vgm.write(8, static_cast<std::uint8_t>(i & 15)).wait_60th();
+  Bytes file = vgm.end().build();
+  file[0x1C] = static_cast<std::uint8_t>(0x111 - 0x1C);  // loop at the first command
+  file[0x1D] = 0;
+  const std::uint32_t eof = static_cast<std::uint32_t>(file.size() + 8 - 4);
+  for (int i = 0; i < 4; ++i) file[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(eof >> (8 * i));
+
+  TempDir dir;
+  write_file(dir / "wild.vgm", file);
+  const RunResult run = run_in(dir, "wild.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "VGM 1.71 file found\nframe rate = 0 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"
+            "estimated frame rate = 735.0 samples [60.000 Hz]\ndone\n");
+  Bytes stream{0x0E, 0x00, 13, 8, 13, 8, 0xFF, 0, 0x20};
+  stream.insert(stream.end(), 30, 0xFF);
+  stream.insert(stream.end(), {1, 1});
+  for (int i = 0; i < 60; ++i) stream.insert(stream.end(), {0xFF, 8, static_cast<std::uint8_t>(i & 15)});
+  EXPECT_EQ(read_file(dir / "wild.psg"), psg_file(stream));
+}
+
+TEST(Cli, RejectsWithoutTouchingAnyFile) {
+  const Bytes good = three_frames().build();
+  Bytes wrong_magic = good;
+  wrong_magic[3] = 0;
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no argument", "", "usage: tickdump input.psg\n"},
+      {"empty file", "empty.vgm", "not a vaild VGM file!\n"},
+      {"shorter than the header", "short.vgm", "not a vaild VGM file!\n"},
+      {"wrong magic", "magic.vgm", "not a vaild VGM file!\n"},
+      {"gzip-compressed", "packed.vgz", "not a vaild VGM file!\n"},
+      {"missing", "missing.vgm", "cannot open missing.vgm: No such file or directory\n"},
+      {"a directory", "folder.vgm", "cannot read folder.vgm: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "empty.vgm", {});
+    write_file(dir / "short.vgm", Bytes(good.begin(), good.begin() + 0x77));
+    write_file(dir / "magic.vgm", wrong_magic);
+    write_file(dir / "packed.vgz", {0x1F, 0x8B, 0x08, 0x00});
+    fs::create_directory(dir / "folder.vgm");
+    const std::set<std::string> before = files_in(dir);
+    const RunResult run = run_in(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(files_in(dir), before) << c.what;
+  }
+}
+
+TEST(Cli, UnreadableInputFailsCleanly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  TempDir dir;
+  write_file(dir / "locked.vgm", three_frames().build());
+  fs::permissions(dir / "locked.vgm", fs::perms::none);
+  const RunResult run = run_in(dir, "locked.vgm");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "cannot open locked.vgm: Permission denied\n");
+  EXPECT_FALSE(fs::exists(dir / "locked.psg"));
+}
+
+TEST(Cli, OutputThatCannotBeCreatedFailsTheRun) {
+  TempDir dir;
+  write_file(dir / "song.vgm", three_frames().dual().build());
+  fs::create_directory(dir / "song.1.psg");
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: dual\n"
+                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+                         "cannot write song.1.psg: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir / "song.1.psg"));
+  EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
+}
+
+TEST(Cli, WriteCutShortLeavesNoPartialFile) {
+  VgmBuilder long_song;
+  for (int i = 0; i < 1000; ++i) long_song.write(8, static_cast<std::uint8_t>(i & 15)).wait_50th();
+  TempDir dir;
+  write_file(dir / "song.vgm", long_song.end().build());
+  write_file(dir / "song.psg", Bytes(100, 0xAA));  // an older conversion: truncated, then removed
+  // A file-size limit of 512 bytes, with the signal ignored so that write() fails instead.
+  const RunResult run = run_in(dir, "song.vgm", "ulimit -f 1; trap '' XFSZ;");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: single\n"
+                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+                         "cannot write song.psg: File too large\n");
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm"}));
+}
+
+}  // namespace

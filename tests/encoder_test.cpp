@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "psg/encoder.h"
+
+namespace {
+
+Bytes encode(std::vector<FrameRecord> chip0) {
+  ConversionState state;
+  state.chip_frames = {std::move(chip0)};  // one list only: the encoder adds the second
+  encode_streams(state);
+  EXPECT_EQ(state.chip_streams.size(), 2U);
+  EXPECT_TRUE(state.chip_streams[1].empty());
+  return state.chip_streams[0];
+}
+
+TEST(EncodeStreams, SeparatesFramesAndMarksTheLoop) {
+  struct Case {
+    const char* what;
+    std::vector<FrameRecord> frames;
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"no frames", {}, {}},
+      {"consecutive frames", {{0, false, {7, 0x38, 8, 0x0F}}, {1, false, {8, 0x0E}}},
+       {7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}},
+      {"loop marker in front of the loop frame's writes", {{0, false, {7, 0x38, 8, 0x0F}}, {1, true, {8, 0x0E}}},
+       {7, 0x38, 8, 0x0F, 0xFF, 0x0E, 0x00, 8, 0x0E}},
+      {"a gap of three frames", {{0, false, {1, 1}}, {3, false, {2, 2}}}, {1, 1, 0xFF, 0xFF, 0xFF, 2, 2}},
+      {"an empty frame adds only its separators", {{0, false, {}}, {2, false, {}}, {3, false, {5, 5}}},
+       {0xFF, 0xFF, 0xFF, 5, 5}},
+      {"a lone empty frame gives nothing", {{0, false, {}}}, {}},
+      {"a loop on an empty last frame", {{0, false, {1, 1}}, {1, true, {}}}, {1, 1, 0xFF, 0x0E, 0x00}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode(c.frames), c.stream) << c.what;
+}
+
+TEST(EncodeStreams, EncodesBothChipsAndDropsExtraLists) {
+  ConversionState state;
+  state.chip_frames = {{{0, false, {1, 1}}}, {{0, false, {2, 2}}, {1, false, {3, 3}}}, {{0, false, {9, 9}}}};
+  encode_streams(state);
+  ASSERT_EQ(state.chip_streams.size(), 2U);
+  EXPECT_EQ(state.chip_streams[0], (Bytes{1, 1}));
+  EXPECT_EQ(state.chip_streams[1], (Bytes{2, 2, 0xFF, 3, 3}));
+}
+
+}  // namespace

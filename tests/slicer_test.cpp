@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fixtures.h"
+#include "slicer/slicer.h"
+#include "vgm_builder.h"
+
+namespace {
+
+struct Frame {
+  std::int32_t frame;
+  bool loop;
+  Bytes writes;
+  bool operator==(const Frame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Frame& f) {
+  out << "{" << f.frame << (f.loop ? " loop" : "") << ":";
+  for (auto b : f.writes) out << " " << +b;
+  return out << "}";
+}
+
+using Frames = std::vector<Frame>;
+
+struct Sliced {
+  Frames chip0, chip1;
+};
+
+Frames frames_of(const std::vector<FrameRecord>& records) {
+  Frames frames;
+  for (const FrameRecord& r : records) frames.push_back({r.frame, r.loop, r.writes});
+  return frames;
+}
+
+Sliced slice(const VgmBuilder& builder, double frame_period = 882.0) {
+  ConversionState state = loaded_state(builder.build());
+  state.frame_period = frame_period;
+  slice_frames(state);
+  EXPECT_EQ(state.chip_frames.size(), 2U);
+  return {frames_of(state.chip_frames[0]), frames_of(state.chip_frames[1])};
+}
+
+TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
+  struct Case {
+    const char* what;
+    VgmBuilder vgm;
+    Frames chip0;
+  };
+  const Case cases[] = {
+      {"one record per 0x63", VgmBuilder().write(7, 0x38).write(8, 15).wait_50th().write(8, 14).wait_50th().end(),
+       {{0, false, {7, 0x38, 8, 15}}, {1, false, {8, 14}}}},
+      {"a wait of two frames moves on by two", VgmBuilder().write(1, 1).wait(1764).write(2, 2).wait_50th(),
+       {{0, false, {1, 1}}, {2, false, {2, 2}}}},
+      {"a short wait adds to the next test",
+       VgmBuilder().write(1, 1).wait(100).write(2, 2).wait(782).write(3, 3).wait_50th(),
+       {{0, false, {1, 1, 2, 2}}, {1, false, {3, 3}}}},
+      {"65535 samples: 74 frames within the deviation",
+       VgmBuilder().write(1, 1).wait(65535).write(2, 2).wait_50th(), {{0, false, {1, 1}}, {74, false, {2, 2}}}},
+      {"one and a half frames count as two", VgmBuilder().write(1, 1).wait(1323).write(2, 2).wait_50th(),
+       {{0, false, {1, 1}}, {2, false, {2, 2}}}},
+      {"0x70-0x7F add to pending without a test",
+       VgmBuilder().write(1, 1).short_wait(16).wait(866).write(2, 2).wait_50th(),
+       {{0, false, {1, 1}}, {1, false, {2, 2}}}},
+      {"rewrites in one frame are all kept, in order",
+       VgmBuilder().write(13, 8).write(13, 8).write(13, 10).wait_50th(), {{0, false, {13, 8, 13, 8, 13, 10}}}},
+      {"writes after the last boundary are dropped", VgmBuilder().write(1, 1).wait_50th().write(2, 2).end(),
+       {{0, false, {1, 1}}}},
+      {"a wait of 0 is no boundary", VgmBuilder().write(1, 1).wait(0).write(2, 2).wait_50th(),
+       {{0, false, {1, 1, 2, 2}}}},
+      {"an empty frame leaves a gap", VgmBuilder().write(1, 1).wait_50th().wait_50th().write(2, 2).wait_50th(),
+       {{0, false, {1, 1}}, {2, false, {2, 2}}}},
+      {"other chips' commands are skipped",
+       VgmBuilder().bytes({0x51, 0, 0}).write(1, 1).bytes({0xD2, 0, 0, 0}).wait_50th(), {{0, false, {1, 1}}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(slice(c.vgm).chip0, c.chip0) << c.what;
+}
+
+TEST(SliceFrames, SecondChipAndTheOpenFrameZero) {
+  const Sliced single = slice(VgmBuilder().write(7, 0x38).wait_50th().write(8, 15).wait_50th().end());
+  EXPECT_EQ(single.chip1, (Frames{{0, false, {}}}));  // anchors the stream at the start
+
+  const Sliced dual = slice(VgmBuilder().write(0x87, 0x38).wait_50th().write(0x88, 15).wait_50th());
+  EXPECT_EQ(dual.chip1, (Frames{{0, false, {7, 0x38}}, {1, false, {8, 15}}}));
+  EXPECT_EQ(dual.chip0, (Frames{{0, false, {}}}));
+}
+
+TEST(SliceFrames, MarksTheFrameOfTheLoopPoint) {
+  struct Case {
+    const char* what;
+    VgmBuilder vgm;
+    Frames chip0, chip1;
+  };
+  const Case cases[] = {
+      {"loop at the first command", VgmBuilder().loop_here().write(1, 1).wait_50th().write(2, 2).wait_50th(),
+       {{0, true, {1, 1}}, {1, false, {2, 2}}}, {{0, false, {}}}},
+      {"loop after a frame's writes, before its wait",
+       VgmBuilder().write(1, 1).wait_50th().write(2, 2).loop_here().bytes({0x51, 0, 0}).wait_50th(),
+       {{0, false, {1, 1}}, {1, true, {2, 2}}}, {{0, false, {}}}},
+      {"loop at the wait that closes the frame",
+       VgmBuilder().write(1, 1).wait_50th().write(2, 2).loop_here().wait_50th(),
+       {{0, false, {1, 1}}, {1, true, {2, 2}}}, {{0, false, {}}}},
+      {"chip 0 takes the flag before chip 1",
+       VgmBuilder().loop_here().write(1, 1).write(0x81, 1).wait_50th(),
+       {{0, true, {1, 1}}}, {{0, false, {1, 1}}}},
+      {"with no record to close, the flag waits",
+       VgmBuilder().write(1, 1).wait_50th().loop_here().wait_50th().write(2, 2).wait_50th(),
+       {{0, false, {1, 1}}, {2, true, {2, 2}}}, {{0, false, {}}}},
+      {"a loop point inside a wait's operands is never met",
+       VgmBuilder().write(1, 1).wait_50th().set_u32(0x1C, 0x80 + 1 - 0x1C), {{0, false, {1, 1}}}, {{0, false, {}}}},
+  };
+  for (const Case& c : cases) {
+    const Sliced sliced = slice(c.vgm);
+    EXPECT_EQ(sliced.chip0, c.chip0) << c.what;
+    EXPECT_EQ(sliced.chip1, c.chip1) << c.what;
+  }
+}
+
+TEST(SliceFrames, NoBoundaryWithoutAUsablePeriod) {
+  const VgmBuilder vgm = VgmBuilder().write(1, 1).wait_50th().write(2, 2).wait_50th();
+  for (double period : {std::nan(""), 0.0, -882.0, std::numeric_limits<double>::infinity()}) {
+    const Sliced sliced = slice(vgm, period);
+    EXPECT_TRUE(sliced.chip0.empty()) << period;
+    EXPECT_TRUE(sliced.chip1.empty()) << period;
+  }
+}
+
+TEST(SliceFrames, TinyPeriodsStayWithin32Bits) {
+  // A period so short that a wait spans more frames than 32 bits count: the
+  // count is held at the largest value, and the deviation test rejects it.
+  EXPECT_TRUE(slice(VgmBuilder().write(1, 1).wait(65535).write(2, 2).wait(65535), 1e-300).chip0.empty());
+
+  // With one sample per frame each 65535 wait moves the counter on by 65535;
+  // the walk ends at the boundary that would carry it past 2^31 - 1.
+  VgmBuilder builder;
+  builder.write(1, 1);
+  for (int i = 0; i < 32768; ++i) builder.wait(65535);
+  builder.write(2, 2).wait(65535).write(3, 3).wait(65535);
+  EXPECT_EQ(slice(builder, 1.0).chip0, (Frames{{0, false, {1, 1}}, {32768 * 65535, false, {2, 2}}}));
+}
+
+TEST(SliceFrames, KeepsFramesBeforeAnUnknownOpcode) {
+  testing::internal::CaptureStdout();
+  ConversionState state = loaded_state(VgmBuilder().write(1, 1).wait_50th().write(2, 2).bytes({0x67}).build());
+  state.frame_period = 882.0;
+  EXPECT_EQ(slice_frames(state), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 87!\n");
+  EXPECT_EQ(frames_of(state.chip_frames[0]), (Frames{{0, false, {1, 1}}}));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// Builds VGM files byte by byte for tests, the demo and the benchmark inputs.
+// The default header is a version 1.51 header of 0x80 bytes whose data starts
+// right after it; any field can be overwritten before build().
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VgmBuilder {
+ public:
+  static constexpr std::size_t kHeaderSize = 0x80;
+
+  VgmBuilder() : header_(kHeaderSize, 0) {
+    header_[0] = 'V';
+    header_[1] = 'g';
+    header_[2] = 'm';
+    header_[3] = ' ';
+    set_u32(0x08, 0x151);                 // version 1.51
+    set_u32(0x24, 50);                    // rate
+    set_u32(0x34, kHeaderSize - 0x34);    // data right after the header
+    set_u32(0x74, 1773400);               // AY clock of a ZX Spectrum 128
+  }
+
+  VgmBuilder& set_u32(std::size_t offset, std::uint32_t value) {
+    put_u32(header_, offset, value);
+    return *this;
+  }
+  VgmBuilder& dual() { return set_u32(0x74, 1773400 | 1U << 30); }
+
+  // 0xA0: register byte (bit 7 selects the second chip), value.
+  VgmBuilder& write(std::uint8_t reg, std::uint8_t value) { return bytes({0xA0, reg, value}); }
+  VgmBuilder& wait(std::uint16_t samples) {
+    return bytes({0x61, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
+  }
+  VgmBuilder& wait_60th() { return bytes({0x62}); }
+  VgmBuilder& wait_50th() { return bytes({0x63}); }
+  VgmBuilder& short_wait(unsigned samples) {  // 1 to 16
+    return bytes({static_cast<std::uint8_t>(0x70 + samples - 1)});
+  }
+  VgmBuilder& end() { return bytes({0x66}); }
+  // The next command is the loop point.
+  VgmBuilder& loop_here() {
+    loop_ = data_.size();
+    return *this;
+  }
+  VgmBuilder& bytes(std::initializer_list<std::uint8_t> raw) {
+    data_.insert(data_.end(), raw);
+    return *this;
+  }
+
+  std::size_t data_size() const { return data_.size(); }
+
+  // The file: EOF and loop offsets filled in unless set explicitly.
+  std::vector<std::uint8_t> build() const {
+    std::vector<std::uint8_t> file = header_;
+    file.insert(file.end(), data_.begin(), data_.end());
+    if (read_u32(file, 0x04) == 0) put_u32(file, 0x04, static_cast<std::uint32_t>(file.size() - 0x04));
+    if (loop_ && read_u32(file, 0x1C) == 0) {
+      put_u32(file, 0x1C, static_cast<std::uint32_t>(kHeaderSize + *loop_ - 0x1C));
+    }
+    return file;
+  }
+
+ private:
+  static void put_u32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  static std::uint32_t read_u32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
+    return value;
+  }
+
+  std::vector<std::uint8_t> header_;
+  std::vector<std::uint8_t> data_;
+  std::optional<std::size_t> loop_;
+};

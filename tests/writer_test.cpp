@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "psg/writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ConversionState state_for(const TempDir& dir, bool dual, Bytes stream0, Bytes stream1) {
+  ConversionState state;
+  state.dual = dual;
+  state.single_name = (dir / "song.psg").string();
+  state.dual_names = {(dir / "song.1.psg").string(), (dir / "song.2.psg").string()};
+  state.chip_streams = {std::move(stream0), std::move(stream1)};
+  return state;
+}
+
+TEST(WriteOutputs, SingleModeWritesStreamZeroOnly) {
+  TempDir dir;
+  ASSERT_TRUE(write_outputs(state_for(dir, false, {7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}, {1, 1})));
+  EXPECT_EQ(read_file(dir / "song.psg"),
+            (Bytes{0x50, 0x53, 0x47, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}));
+  EXPECT_FALSE(fs::exists(dir / "song.1.psg"));
+  EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
+}
+
+TEST(WriteOutputs, DualModeWritesBothAndNoSingleFile) {
+  TempDir dir;
+  ASSERT_TRUE(write_outputs(state_for(dir, true, {}, {1, 1})));
+  EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({}));
+  EXPECT_EQ(read_file(dir / "song.1.psg").size(), 17U);
+  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({1, 1}));
+  EXPECT_FALSE(fs::exists(dir / "song.psg"));
+}
+
+TEST(WriteOutputs, ReplacesAnExistingFile) {
+  TempDir dir;
+  write_file(dir / "song.psg", Bytes(1000, 0xAA));
+  ASSERT_TRUE(write_outputs(state_for(dir, false, {5, 5}, {})));
+  EXPECT_EQ(read_file(dir / "song.psg"), psg_file({5, 5}));
+}
+
+TEST(WriteOutputs, StopsAtAFileThatCannotBeCreated) {
+  TempDir dir;
+  fs::create_directory(dir / "song.1.psg");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_outputs(state_for(dir, true, {1, 1}, {2, 2})));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "cannot write " + (dir / "song.1.psg").string() + ": Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir / "song.1.psg"));
+  EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
+}
+
+}  // namespace
