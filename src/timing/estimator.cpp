@@ -82,7 +82,7 @@ void estimate_frame_period(ConversionState& state, const IntervalHistogram& hist
   const std::vector<Entry> entries = sorted_by_count(histogram);
   const std::int32_t base = base_interval(entries, hi);
   double mean = weighted_mean(common_periods(entries, lo, base, state.multiple_ratio));
-  const double limit = state.period_limit;
+  const auto limit = static_cast<double>(state.period_limit);
   if (mean > limit) mean /= std::ceil(mean / limit);
   state.frame_period = mean;
 }
