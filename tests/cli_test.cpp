@@ -1,43 +1,15 @@
 // The command-line contract, through the built binary: report, exit status,
 // and the exact bytes of every file it leaves behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <set>
-
+#include "cli_runner.h"
 #include "fixtures.h"
 #include "vgm_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the binary in dir with the given shell-quoted arguments; shell_prefix
-// may set limits before it starts.
-RunResult run_in(const TempDir& dir, const std::string& args, const std::string& shell_prefix = "") {
-  TempDir capture;
-  const std::string command = "cd '" + dir.path().string() + "' && " + shell_prefix + " exec '" TICKDUMP_BINARY
-                              "' " + args + " >'" + (capture / "out").string() + "' 2>'" +
-                              (capture / "err").string() + "'";
-  const int raw = std::system(command.c_str());
-  const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return {status, read_text(capture / "out"), read_text(capture / "err")};
-}
-
-std::set<std::string> files_in(const TempDir& dir) {
-  std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    files.insert(fs::relative(entry.path(), dir.path()).generic_string());
-  }
-  return files;
-}
 
 const std::string kHeaderReport =
     "VGM 1.51 file found\n"

@@ -52,4 +52,15 @@ TEST(WriteOutputs, StopsAtAFileThatCannotBeCreated) {
   EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
 }
 
+TEST(WriteOutputs, ParentThatIsAFileFailsWithoutTouchingIt) {
+  TempDir dir;
+  write_file(dir / "blob", {1, 2, 3});
+  ConversionState state = state_for(dir, false, {1, 1}, {});
+  state.single_name = (dir / "blob" / "song.psg").string();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_outputs(state));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot write " + state.single_name + ": Not a directory\n");
+  EXPECT_EQ(read_file(dir / "blob"), (Bytes{1, 2, 3}));
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ void estimate_timing(ConversionState& state) {
 
 }  // namespace
 
-bool convert_loaded_input(ConversionState& state) {
+bool read_header_and_estimate(ConversionState& state) {
   if (!read_header(state)) {
     std::printf("not a vaild VGM file!\n");
     return false;
@@ -45,6 +45,11 @@ bool convert_loaded_input(ConversionState& state) {
   estimate_timing(state);
   std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", state.frame_period,
               kSampleRate / state.frame_period);
+  return true;
+}
+
+bool convert_loaded_input(ConversionState& state) {
+  if (!read_header_and_estimate(state)) return false;
   // Frames gathered before an unrecognised opcode are still written.
   slice_frames(state);
   encode_streams(state);

@@ -2,6 +2,10 @@
 
 #include "driver/conversion_state.h"
 
+// Header check and report, then the frame period estimate and its report
+// line. False, after "not a vaild VGM file!", when the input is not VGM.
+bool read_header_and_estimate(ConversionState& state);
+
 // From the loaded input to the encoded streams: header check and report,
 // timing, slicing and encoding. False, after "not a vaild VGM file!", when
 // the input is not VGM.
