@@ -27,10 +27,10 @@ void require(bool condition) {
 
 // Frame indices strictly increase, so every gap is at least one frame; counts
 // the loop flags.
-std::uint64_t check_records(const std::vector<FrameRecord>& frames, int& loops) {
+std::uint64_t check_records(const FrameList& frames, int& loops) {
   std::uint64_t stream_size = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const FrameRecord& record = frames[i];
+    const FrameRecord record = frames[i];
     require(record.frame >= 0);
     require(record.writes.size() % 2 == 0);
     for (std::size_t j = 0; j < record.writes.size(); j += 2) require(record.writes[j] < 0x80);

@@ -45,16 +45,16 @@ TEST(CommandReader, DecodesWaitsWritesAndSkips) {
                                                  .build());
   const std::vector<Command> commands = decode_all(state);
   ASSERT_EQ(commands.size(), 6U);
-  EXPECT_EQ(commands[0].wait, 882U);
+  EXPECT_EQ(commands[0].wait(), 882U);
   EXPECT_EQ(commands[0].pos, 0x80U);
-  EXPECT_EQ(commands[1].wait, 735U);
-  EXPECT_EQ(commands[2].wait, 882U);
+  EXPECT_EQ(commands[1].wait(), 735U);
+  EXPECT_EQ(commands[2].wait(), 882U);
   EXPECT_EQ(commands[3].kind, CommandKind::short_wait);
-  EXPECT_EQ(commands[3].wait, 16U);
+  EXPECT_EQ(commands[3].wait(), 16U);
   EXPECT_EQ(commands[4].kind, CommandKind::ay_write);
-  EXPECT_EQ(commands[4].chip, 1);
-  EXPECT_EQ(commands[4].reg, 7);
-  EXPECT_EQ(commands[4].value, 0x38);
+  EXPECT_EQ(commands[4].chip(), 1);
+  EXPECT_EQ(commands[4].reg(), 7);
+  EXPECT_EQ(commands[4].value(), 0x38);
   EXPECT_EQ(commands[5].kind, CommandKind::skip);
   EXPECT_EQ(commands[5].pos, 0x89U);
 }

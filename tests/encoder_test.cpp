@@ -5,9 +5,24 @@
 
 namespace {
 
-Bytes encode(std::vector<FrameRecord> chip0) {
+struct Frame {
+  std::int32_t frame;
+  bool loop;
+  Bytes writes;
+};
+
+FrameList list_of(const std::vector<Frame>& frames) {
+  FrameList list;
+  for (const Frame& f : frames) {
+    for (std::size_t i = 0; i < f.writes.size(); i += 2) list.append_write(f.writes[i], f.writes[i + 1]);
+    list.close_frame(f.frame, f.loop);
+  }
+  return list;
+}
+
+Bytes encode(const std::vector<Frame>& chip0) {
   ConversionState state;
-  state.chip_frames = {std::move(chip0)};  // one list only: the encoder adds the second
+  state.chip_frames = {list_of(chip0)};  // one list only: the encoder adds the second
   encode_streams(state);
   EXPECT_EQ(state.chip_streams.size(), 2U);
   EXPECT_TRUE(state.chip_streams[1].empty());
@@ -17,7 +32,7 @@ Bytes encode(std::vector<FrameRecord> chip0) {
 TEST(EncodeStreams, SeparatesFramesAndMarksTheLoop) {
   struct Case {
     const char* what;
-    std::vector<FrameRecord> frames;
+    std::vector<Frame> frames;
     Bytes stream;
   };
   const Case cases[] = {
@@ -37,7 +52,8 @@ TEST(EncodeStreams, SeparatesFramesAndMarksTheLoop) {
 
 TEST(EncodeStreams, EncodesBothChipsAndDropsExtraLists) {
   ConversionState state;
-  state.chip_frames = {{{0, false, {1, 1}}}, {{0, false, {2, 2}}, {1, false, {3, 3}}}, {{0, false, {9, 9}}}};
+  state.chip_frames = {list_of({{0, false, {1, 1}}}), list_of({{0, false, {2, 2}}, {1, false, {3, 3}}}),
+                       list_of({{0, false, {9, 9}}})};
   encode_streams(state);
   ASSERT_EQ(state.chip_streams.size(), 2U);
   EXPECT_EQ(state.chip_streams[0], (Bytes{1, 1}));

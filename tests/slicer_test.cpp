@@ -28,9 +28,12 @@ struct Sliced {
   Frames chip0, chip1;
 };
 
-Frames frames_of(const std::vector<FrameRecord>& records) {
+Frames frames_of(const FrameList& list) {
   Frames frames;
-  for (const FrameRecord& r : records) frames.push_back({r.frame, r.loop, r.writes});
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const FrameRecord r = list[i];
+    frames.push_back({r.frame, r.loop, Bytes(r.writes.begin(), r.writes.end())});
+  }
   return frames;
 }
 

@@ -15,18 +15,21 @@ constexpr double kDeviationLimit = 0.3;
 
 struct SliceWalk {
   ConversionState& state;
-  std::array<FrameRecord, 2> open{};  // the frame in progress of each chip
-  std::uint32_t pending = 0;          // samples since the last accepted boundary
-  std::int32_t counter = 0;           // index of the current frame
-  bool loop_seen = false;             // passed the loop point, no record has taken it yet
+  // Frame index of each chip's frame in progress, kNoFrame when it holds no
+  // pending writes. Both start at frame 0, so that each chip's list begins
+  // with frame 0 and its stream is anchored at the start of the music.
+  std::array<std::int32_t, 2> open_frame{0, 0};
+  std::uint32_t pending = 0;  // samples since the last accepted boundary
+  std::int32_t counter = 0;   // index of the current frame
+  bool loop_seen = false;     // passed the loop point, no record has taken it yet
 };
 
 bool accepts_boundaries(double frame_period) {
   return std::isfinite(frame_period) && frame_period > 0.0;
 }
 
-// round((e + pending) / frame_period) as a 32-bit count; the caller has
-// checked frame_period, so only a count too large for 32 bits needs a limit.
+// round(samples / frame_period) as a 32-bit count; the caller has checked
+// frame_period, so only a count too large for 32 bits needs a limit.
 std::int32_t frames_spanned(std::uint32_t samples, double frame_period) {
   const double f = std::round(samples / frame_period);
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
@@ -39,14 +42,12 @@ bool within_deviation(std::uint32_t samples, std::int32_t frames, double frame_p
   return std::abs(mean_frame - frame_period) / frame_period < kDeviationLimit;
 }
 
+// The loop flag goes to the first record closed after the loop point, chip 0 first.
 void close_open_records(SliceWalk& walk) {
-  for (std::size_t chip = 0; chip < walk.open.size(); ++chip) {
-    FrameRecord& record = walk.open[chip];
-    if (record.frame == kNoFrame) continue;
-    record.loop = walk.loop_seen;
-    walk.state.chip_frames[chip].push_back(record);
-    record.writes.clear();
-    record.frame = kNoFrame;
+  for (std::size_t chip = 0; chip < walk.open_frame.size(); ++chip) {
+    if (walk.open_frame[chip] == kNoFrame) continue;
+    walk.state.chip_frames[chip].close_frame(walk.open_frame[chip], walk.loop_seen);
+    walk.open_frame[chip] = kNoFrame;
     walk.loop_seen = false;
   }
 }
@@ -67,10 +68,25 @@ bool run_boundary_test(SliceWalk& walk, std::uint32_t wait) {
 }
 
 void append_write(SliceWalk& walk, const vgm::Command& command) {
-  FrameRecord& record = walk.open[command.chip];
-  record.frame = walk.counter;
-  record.writes.push_back(command.reg);
-  record.writes.push_back(command.value);
+  walk.open_frame[command.chip()] = walk.counter;
+  walk.state.chip_frames[command.chip()].append_write(command.reg(), command.value());
+}
+
+bool walk_commands(SliceWalk& walk, vgm::CommandReader& reader) {
+  const std::uint32_t loop_pos = walk.state.loop_pos;
+  vgm::Command command;
+  while (reader.next(command)) {
+    if (loop_pos != 0 && command.pos == loop_pos) walk.loop_seen = true;
+    switch (command.kind) {
+      case vgm::CommandKind::ay_write: append_write(walk, command); break;
+      case vgm::CommandKind::short_wait: walk.pending += command.wait(); break;
+      case vgm::CommandKind::wait:
+        if (command.wait() != 0 && !run_boundary_test(walk, command.wait())) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,17 +95,8 @@ int slice_frames(ConversionState& state) {
   state.chip_frames.resize(2);
   SliceWalk walk{state};
   vgm::CommandReader reader(state);
-  vgm::Command command;
-  while (reader.next(command)) {
-    if (state.loop_pos != 0 && command.pos == state.loop_pos) walk.loop_seen = true;
-    switch (command.kind) {
-      case vgm::CommandKind::ay_write: append_write(walk, command); break;
-      case vgm::CommandKind::short_wait: walk.pending += command.wait; break;
-      case vgm::CommandKind::wait:
-        if (command.wait != 0 && !run_boundary_test(walk, command.wait)) return 0;
-        break;
-      default: break;
-    }
-  }
+  walk_commands(walk, reader);
+  // Writes after the last accepted boundary belong to no frame.
+  for (FrameList& frames : state.chip_frames) frames.drop_open_writes();
   return reader.stopped_at_unknown_opcode() ? 1 : 0;
 }

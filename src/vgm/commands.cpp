@@ -35,11 +35,6 @@ constexpr std::array<OpcodeRange, 14> kOpcodeRanges{{
     {0xC0, 0xDF, 4, skip},        // other chips' memory writes
 }};
 
-struct OpcodeInfo {
-  std::uint8_t length = 0;
-  CommandKind kind = unknown;
-};
-
 constexpr std::array<OpcodeInfo, 256> build_opcode_lookup() {
   std::array<OpcodeInfo, 256> lookup{};
   for (const OpcodeRange& range : kOpcodeRanges) {
@@ -50,20 +45,6 @@ constexpr std::array<OpcodeInfo, 256> build_opcode_lookup() {
   return lookup;
 }
 
-constexpr std::array<OpcodeInfo, 256> kOpcodeLookup = build_opcode_lookup();
-
-constexpr std::uint32_t kWait60th = 735;
-constexpr std::uint32_t kWait50th = 882;
-
-std::uint32_t wait_samples(const std::uint8_t* command) {
-  switch (command[0]) {
-    case 0x61: return static_cast<std::uint32_t>(command[1] | command[2] << 8U);
-    case 0x62: return kWait60th;
-    case 0x63: return kWait50th;
-    default: return (command[0] & 0x0FU) + 1U;
-  }
-}
-
 void report_unknown_opcode(std::uint8_t opcode, std::uint64_t pos) {
   std::printf("unknown opcode %02X at offset %X!\n", static_cast<unsigned>(opcode),
               static_cast<unsigned>(pos));
@@ -71,40 +52,21 @@ void report_unknown_opcode(std::uint8_t opcode, std::uint64_t pos) {
 
 }  // namespace
 
-std::uint8_t command_length(std::uint8_t opcode) { return kOpcodeLookup[opcode].length; }
+constinit const std::array<OpcodeInfo, 256> kOpcodeLookup = build_opcode_lookup();
 
 CommandReader::CommandReader(const ConversionState& state)
     : bytes_(state.file_bytes),
       pos_(state.data_pos),
       limit_(std::min<std::uint64_t>(state.end_pos, state.file_bytes.size())) {}
 
-bool CommandReader::next(Command& command) {
-  if (pos_ >= limit_) return false;
+bool CommandReader::stop() {
   const std::uint8_t opcode = bytes_[pos_];
-  const OpcodeInfo info = kOpcodeLookup[opcode];
-  if (info.kind == unknown) {
+  if (kOpcodeLookup[opcode].kind == unknown) {
     report_unknown_opcode(opcode, pos_);
     stopped_at_unknown_ = true;
-    limit_ = pos_;
-    return false;
   }
-  // Operands past end_pos but inside the file are read as usual; a command cut
-  // off by the end of the file ends the data silently.
-  if (info.kind == end || pos_ + info.length > bytes_.size()) {
-    limit_ = pos_;
-    return false;
-  }
-  const std::uint8_t* bytes = bytes_.data() + pos_;
-  command.pos = static_cast<std::uint32_t>(pos_);
-  command.opcode = opcode;
-  command.length = info.length;
-  command.kind = info.kind;
-  command.wait = (info.kind == wait || info.kind == short_wait) ? wait_samples(bytes) : 0;
-  command.chip = info.kind == ay_write ? static_cast<std::uint8_t>(bytes[1] >> 7U) : 0;
-  command.reg = info.kind == ay_write ? static_cast<std::uint8_t>(bytes[1] & 0x7FU) : 0;
-  command.value = info.kind == ay_write ? bytes[2] : 0;
-  pos_ += info.length;
-  return true;
+  limit_ = pos_;
+  return false;
 }
 
 }  // namespace vgm
