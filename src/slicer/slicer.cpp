@@ -13,8 +13,19 @@ constexpr std::int32_t kNoFrame = -1;
 // this share of frame_period.
 constexpr double kDeviationLimit = 0.3;
 
+// The outcome of a boundary test depends only on the samples waited since the
+// last accepted boundary; music repeats the same wait frame after frame, so
+// the last outcome is kept to spare a rounding and two divisions per frame.
+struct BoundaryOutcome {
+  std::uint32_t samples = 0;
+  std::int32_t frames = 0;
+  bool accepted = false;
+  bool known = false;
+};
+
 struct SliceWalk {
   ConversionState& state;
+  BoundaryOutcome last_outcome{};
   // Frame index of each chip's frame in progress, kNoFrame when it holds no
   // pending writes. Both start at frame 0, so that each chip's list begins
   // with frame 0 and its stream is anchored at the start of the music.
@@ -52,14 +63,22 @@ void close_open_records(SliceWalk& walk) {
   }
 }
 
+BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
+  const std::int32_t k = frames_spanned(samples, frame_period);
+  return {samples, k, within_deviation(samples, k, frame_period), true};
+}
+
 // False when the frame counter would pass the largest 32-bit index: the walk
 // ends there, as at the end of the data.
 bool run_boundary_test(SliceWalk& walk, std::uint32_t wait) {
   const double frame_period = walk.state.frame_period;
   if (!accepts_boundaries(frame_period)) return true;
-  const std::int32_t k = frames_spanned(wait + walk.pending, frame_period);
   walk.pending += wait;
-  if (!within_deviation(walk.pending, k, frame_period)) return true;
+  if (!walk.last_outcome.known || walk.last_outcome.samples != walk.pending) {
+    walk.last_outcome = test_boundary(walk.pending, frame_period);
+  }
+  if (!walk.last_outcome.accepted) return true;
+  const std::int32_t k = walk.last_outcome.frames;
   walk.pending = 0;
   close_open_records(walk);
   if (walk.counter > std::numeric_limits<std::int32_t>::max() - k) return false;
