@@ -20,8 +20,7 @@ bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 }
 
 // A few bars of music: per frame a handful of writes to one or both chips, then the frame's wait.
-VgmBuilder music(int frames, bool dual, bool sixty_hz, int loop_frame) {
-  VgmBuilder vgm;
+VgmBuilder music(int frames, bool dual, bool sixty_hz, int loop_frame, VgmBuilder vgm = {}) {
   if (dual) vgm.dual();
   for (int frame = 0; frame < frames; ++frame) {
     if (frame == loop_frame) vgm.loop_here();
@@ -65,11 +64,10 @@ int main(int argc, char** argv) {
   data_block.bytes({0x67, 0x66, 0x00, 4, 0, 0, 0, 1, 2, 3, 4}).wait_50th();
   seeds.emplace_back("data-block", data_block.end().build());
 
-  VgmBuilder extended = music(12, false, true, 5);  // data at 0x111, 1.71, rate 0
-  extended.set_u32(0x08, 0x171).set_u32(0x24, 0).set_u32(0x34, 0x111 - 0x34);
-  std::vector<std::uint8_t> extended_file = extended.end().build();
-  extended_file.insert(extended_file.begin() + 0x80, 0x111 - 0x80, 0);
-  seeds.emplace_back("extended-header", extended_file);
+  VgmBuilder extended_header;  // data at 0x111, version 1.71, rate 0
+  extended_header.set_u32(0x08, 0x171).set_u32(0x24, 0).set_u32(0x34, 0x111 - 0x34);
+  for (int i = 0x80; i < 0x111; ++i) extended_header.bytes({0});
+  seeds.emplace_back("extended-header", music(12, false, true, 5, extended_header).end().build());
 
   std::vector<std::uint8_t> legacy = music(10, false, false, -1).set_u32(0x08, 0x101).build();
   seeds.emplace_back("version-1.01", legacy);

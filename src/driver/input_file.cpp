@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "driver/file_system.h"
+
 namespace {
 
 struct FileCloser {
@@ -22,7 +24,7 @@ void report_failure(const char* what, const std::string& path, int error) {
 // regular file, and the file may change between this call and the read.
 std::size_t expected_size(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(file_system_path(path), error);
   return error ? 0 : static_cast<std::size_t>(size);
 }
 
@@ -30,7 +32,7 @@ std::size_t expected_size(const std::string& path) {
 
 bool load_input(ConversionState& state, const std::string& path) {
   errno = 0;
-  const FileHandle file{std::fopen(path.c_str(), "rb")};
+  const FileHandle file{open_file(path, "rb")};
   if (!file) {
     report_failure("open", path, errno);
     return false;

@@ -1,17 +1,22 @@
 #include <cstdio>
+#include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "driver/conversion_state.h"
 #include "driver/run.h"
+
+#ifdef _WIN32
+#include <filesystem>
+#endif
 
 namespace {
 
 // The one record of the run, alive from start-up to exit.
 ConversionState state;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_guarded(int argc, const char* const* argv) {
   try {
     return run_tickdump(argc, argv, state);
   } catch (const std::bad_alloc&) {
@@ -19,3 +24,27 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands over the command line in UTF-16; the program works on UTF-8,
+// so that every file name survives, whatever the console's code page.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> args;
+  try {
+    for (int i = 0; i < argc; ++i) {
+      const std::u8string utf8 = std::filesystem::path(wide_argv[i]).u8string();
+      args.emplace_back(utf8.begin(), utf8.end());
+    }
+  } catch (const std::exception&) {
+    std::printf("cannot read the command line: a path is not valid Unicode\n");
+    return 1;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return run_guarded(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return run_guarded(argc, argv); }
+#endif

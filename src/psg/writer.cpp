@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "driver/file_system.h"
+
 namespace {
 
 bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
@@ -18,7 +20,7 @@ bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
 // PSG file is left behind.
 bool write_psg_file(const std::string& path, const ByteArray& stream) {
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = open_file(path, "wb");
   if (file == nullptr) {
     std::printf("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
@@ -33,8 +35,9 @@ bool write_psg_file(const std::string& path, const ByteArray& stream) {
   if (ok) return true;
   // Only a regular file can be one this run created or truncated; never remove
   // a device or anything else that happened to accept the open.
-  std::error_code status_error;
-  if (std::filesystem::is_regular_file(path, status_error)) std::remove(path.c_str());
+  const std::filesystem::path written = file_system_path(path);
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(written, ignored)) std::filesystem::remove(written, ignored);
   std::printf("cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
   return false;
 }

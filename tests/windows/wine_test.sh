@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The command-line contract of tickdump.exe, run under Wine, against the
+# Linux build: the same report (with CR LF line ends), the same exit status
+# and byte-identical PSG files for the same inputs.
+#
+#   wine_test.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
+set -uo pipefail
+linux_build=$(cd "$1" && pwd)
+exe="$(cd "$2" && pwd)/tickdump.exe"
+linux="$linux_build/tickdump"
+export WINEDEBUG=-all LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+identical_files=0
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAILED: $*"; }
+
+# Runs a binary in a folder: report in .out, status in .status. Two platform
+# differences are allowed for: CR LF line ends on Windows, and the C runtime's
+# spelling of a not-a-number estimate, which glibc gives its sign ("-nan").
+run_in() {  # folder binary args...
+  local dir=$1 bin=$2
+  shift 2
+  if [[ $bin == *.exe ]]; then
+    (cd "$dir" && wine "$bin" "$@" >.out 2>.err; echo $? >.status)
+    sed -i 's/\r$//' "$dir/.out"
+  else
+    (cd "$dir" && "$bin" "$@" >.out 2>.err; echo $? >.status)
+    sed -i 's/-nan/nan/g' "$dir/.out"
+  fi
+}
+
+# Both builds convert a copy of the same input at the same relative path.
+same_as_linux() {  # name input relative-path
+  local name=$1 input=$2 rel=$3
+  local a="$work/$name/linux" b="$work/$name/windows"
+  mkdir -p "$a/$(dirname "$rel")" "$b/$(dirname "$rel")"
+  cp "$input" "$a/$rel"
+  cp "$input" "$b/$rel"
+  run_in "$a" "$linux" "$rel"
+  run_in "$b" "$exe" "$rel"
+  if diff -r "$a" "$b" >/dev/null && [ ! -s "$b/.err" ]; then
+    identical_files=$((identical_files + $(find "$b" -name '*.psg' | wc -l)))
+    pass
+  else
+    fail "$name: $(diff -r "$a" "$b" | head -5)"
+  fi
+}
+
+# The first start of Wine creates its prefix, which can take a while.
+wine "$exe" >/dev/null 2>&1 || true
+
+inputs="$work/inputs"
+mkdir -p "$inputs"
+"$linux_build/fuzz/make_corpus" "$inputs"
+"$linux_build/bench/make_vgm" "$inputs/bench-50-single.vgm" 200000 50 single
+"$linux_build/bench/make_vgm" "$inputs/bench-60-dual.vgm" 200000 60 dual
+cp "$(dirname "$0")/../../examples/demo.vgm" "$inputs/demo.vgm"
+printf 'Vgm \001' >"$inputs/short.vgm"
+for input in "$inputs"/*.vgm; do
+  name=$(basename "$input" .vgm)
+  same_as_linux "$name" "$input" "$name.vgm"
+done
+same_as_linux "vgm-in-a-folder-name" "$inputs/demo.vgm" "music/a.vgm.old/b.vgm"
+same_as_linux "upper-case" "$inputs/demo.vgm" "SONG.VGM"
+same_as_linux "no-extension" "$inputs/dual-60hz-loop-first.vgm" "tune"
+same_as_linux "non-ascii" "$inputs/dual-60hz-loop-first.vgm" "müsik/sång ♪.vgm"
+
+# A backslash separates folders on Windows: the output lands in music/a.psg.
+dir="$work/backslash"
+mkdir -p "$dir/music/a.vgm.old"
+cp "$inputs/demo.vgm" "$dir/music/a.vgm.old/b.vgm"
+run_in "$dir" "$exe" 'music\a.vgm.old\b.vgm'
+if [ "$(cat "$dir/.status")" = 0 ] && cmp -s "$dir/music/a.psg" "$work/vgm-in-a-folder-name/linux/music/a.psg"; then
+  pass
+else
+  fail "backslash separator: status $(cat "$dir/.status"), $(ls -R "$dir" | tr '\n' ' ')"
+fi
+
+dir="$work/missing"
+mkdir -p "$dir"
+run_in "$dir" "$exe" missing.vgm
+if [ "$(cat "$dir/.status")" = 1 ] && grep -q '^cannot open missing.vgm: ' "$dir/.out"; then pass; else fail "missing input: $(cat "$dir/.out")"; fi
+
+dir="$work/unwritable"
+mkdir -p "$dir/song.psg"
+cp "$inputs/demo.vgm" "$dir/song.vgm"
+run_in "$dir" "$exe" song.vgm
+if [ "$(cat "$dir/.status")" = 1 ] && grep -q '^cannot write song.psg: ' "$dir/.out" && ! grep -q done "$dir/.out" &&
+  [ -d "$dir/song.psg" ]; then
+  pass
+else
+  fail "unwritable output: $(cat "$dir/.out")"
+fi
+
+dir="$work/usage"
+mkdir -p "$dir"
+run_in "$dir" "$exe"
+if [ "$(cat "$dir/.status")" = 1 ] && [ "$(cat "$dir/.out")" = "usage: tickdump input.psg" ]; then pass; else fail "usage"; fi
+
+echo "$identical_files PSG files byte-identical to the Linux build's"
+echo "wine: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
