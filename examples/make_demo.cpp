@@ -57,13 +57,5 @@ int main(int argc, char** argv) {
   }
   vgm.write(8, 0).write(9, 0).write(10, 0);
   for (int frame = 0; frame < 8; ++frame) vgm.wait_50th();
-  const std::vector<std::uint8_t> file = vgm.end().build();
-
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (out == nullptr) {
-    std::printf("cannot write %s\n", argv[1]);
-    return 1;
-  }
-  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  return (std::fclose(out) == 0 && ok) ? 0 : 1;
+  return save_file(argv[1], vgm.end().build()) ? 0 : 1;
 }

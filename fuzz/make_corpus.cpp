@@ -12,13 +12,6 @@
 
 namespace {
 
-bool save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && ok;
-}
-
 // A few bars of music: per frame a handful of writes to one or both chips, then the frame's wait.
 VgmBuilder music(int frames, bool dual, bool sixty_hz, int loop_frame, VgmBuilder vgm = {}) {
   if (dual) vgm.dual();
@@ -77,10 +70,7 @@ int main(int argc, char** argv) {
   seeds.emplace_back("eof-past-end", eof_past_end);
 
   for (const auto& [name, bytes] : seeds) {
-    if (!save(dir + "/" + name + ".vgm", bytes)) {
-      std::printf("cannot write %s/%s.vgm\n", dir.c_str(), name.c_str());
-      return 1;
-    }
+    if (!save_file(dir + "/" + name + ".vgm", bytes)) return 1;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // right after it; any field can be overwritten before build().
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -79,3 +80,15 @@ class VgmBuilder {
   std::vector<std::uint8_t> data_;
   std::optional<std::size_t> loop_;
 };
+
+// Writes a built file for the generators; false, after a message, when it cannot.
+inline bool save_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool ok = out != nullptr;
+  if (ok) {
+    ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    ok = std::fclose(out) == 0 && ok;
+  }
+  if (!ok) std::printf("cannot write %s\n", path.c_str());
+  return ok;
+}
