@@ -1,5 +1,6 @@
 #include "driver/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::size_t kSmallestBuffer = 64 * 1024;
 
 void report_failure(const char* what, const std::string& path, int error) {
   std::printf("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));
@@ -40,7 +43,8 @@ bool load_input(ConversionState& state, const std::string& path) {
   // Reading up to the end of the file rather than trusting a seek: a directory
   // opens on Linux and fails only here, and pipes have no size at all.
   ByteArray& bytes = state.file_bytes;
-  bytes.resize(expected_size(path) + 1);
+  // One byte more than expected, so that the first read already meets the end.
+  bytes.resize(std::max<std::size_t>(expected_size(path) + 1, kSmallestBuffer));
   std::size_t filled = 0;
   for (;;) {
     errno = 0;
