@@ -17,7 +17,7 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-constexpr std::size_t kSmallestBuffer = 64 * 1024;
+constexpr std::size_t kSmallestBuffer = std::size_t{64} * 1024;
 
 void report_failure(const char* what, const std::string& path, int error) {
   std::printf("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));

@@ -49,7 +49,7 @@ std::int32_t frames_spanned(std::uint32_t samples, double frame_period) {
 
 bool within_deviation(std::uint32_t samples, std::int32_t frames, double frame_period) {
   const auto divisor = static_cast<std::uint32_t>(frames > 0 ? frames : 1);
-  const double mean_frame = samples / divisor;
+  const double mean_frame = samples / divisor;  // whole samples: the remainder is dropped
   return std::abs(mean_frame - frame_period) / frame_period < kDeviationLimit;
 }
 
