@@ -1,4 +1,5 @@
-// Times each stage of one conversion on a file, to find where a run's cost lies.
+// Times each stage of one conversion on a file, to find where a run's cost
+// lies. Writes stage_times.psg (or .1.psg and .2.psg) in the current folder.
 //
 //   stage_times INPUT.vgm
 
@@ -7,6 +8,7 @@
 
 #include "driver/input_file.h"
 #include "psg/encoder.h"
+#include "psg/writer.h"
 #include "slicer/slicer.h"
 #include "timing/estimator.h"
 #include "timing/histogram.h"
@@ -39,5 +41,9 @@ int main(int argc, char** argv) {
   time_stage("estimate", [&] { estimate_frame_period(state, histogram); });
   time_stage("slice", [&] { slice_frames(state); });
   time_stage("encode", [&] { encode_streams(state); });
-  return 0;
+  state.single_name = "stage_times.psg";
+  state.dual_names = {"stage_times.1.psg", "stage_times.2.psg"};
+  time_stage("write", [&] { ok = write_outputs(state); });
+  time_stage("release", [&] { state = ConversionState{}; });
+  return ok ? 0 : 1;
 }
