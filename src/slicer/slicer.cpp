@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "vgm/commands.h"
 
@@ -18,14 +17,15 @@ constexpr double kDeviationLimit = 0.3;
 // last accepted boundary; music repeats the same wait frame after frame, so
 // the last outcome is kept to spare a rounding and two divisions per frame.
 struct BoundaryOutcome {
-  std::uint32_t samples;
-  std::int32_t frames;
-  bool accepted;
+  std::uint32_t samples = 0;
+  std::int32_t frames = 0;
+  bool accepted = false;
+  bool known = false;
 };
 
 struct SliceWalk {
   ConversionState& state;
-  std::optional<BoundaryOutcome> last_outcome{};
+  BoundaryOutcome last_outcome{};
   // Frame index of each chip's frame in progress, kNoFrame when it holds no
   // pending writes. Both start at frame 0, so that each chip's list begins
   // with frame 0 and its stream is anchored at the start of the music.
@@ -65,7 +65,7 @@ void close_open_records(SliceWalk& walk) {
 
 BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
   const std::int32_t k = frames_spanned(samples, frame_period);
-  return {samples, k, within_deviation(samples, k, frame_period)};
+  return {samples, k, within_deviation(samples, k, frame_period), true};
 }
 
 // False when the frame counter would pass the largest 32-bit index: the walk
@@ -74,11 +74,11 @@ bool run_boundary_test(SliceWalk& walk, std::uint32_t wait) {
   const double frame_period = walk.state.frame_period;
   if (!accepts_boundaries(frame_period)) return true;
   walk.pending += wait;
-  if (!walk.last_outcome || walk.last_outcome->samples != walk.pending) {
+  if (!walk.last_outcome.known || walk.last_outcome.samples != walk.pending) {
     walk.last_outcome = test_boundary(walk.pending, frame_period);
   }
-  if (!walk.last_outcome->accepted) return true;
-  const std::int32_t k = walk.last_outcome->frames;
+  if (!walk.last_outcome.accepted) return true;
+  const std::int32_t k = walk.last_outcome.frames;
   walk.pending = 0;
   close_open_records(walk);
   if (walk.counter > std::numeric_limits<std::int32_t>::max() - k) return false;
