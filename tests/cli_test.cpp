@@ -196,11 +196,15 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
 }
 
 TEST(Cli, UnreadableInputFailsCleanly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  // Root reads any file, so as root the binary runs as the user nobody.
+  const bool root = geteuid() == 0;
+  const std::string launcher = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
   TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  if (root && run_in(dir, "", "", launcher).status != 1) GTEST_SKIP() << "the user nobody cannot run the binary here";
   write_file(dir / "locked.vgm", three_frames().build());
   fs::permissions(dir / "locked.vgm", fs::perms::none);
-  const RunResult run = run_in(dir, "locked.vgm");
+  const RunResult run = run_in(dir, "locked.vgm", "", launcher);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "cannot open locked.vgm: Permission denied\n");
   EXPECT_FALSE(fs::exists(dir / "locked.psg"));

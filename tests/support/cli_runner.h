@@ -16,11 +16,12 @@ struct RunResult {
 };
 
 // Runs the binary in dir with the given shell-quoted arguments; shell_prefix
-// may set limits before it starts.
-inline RunResult run_in(const TempDir& dir, const std::string& args, const std::string& shell_prefix = "") {
+// may set limits before it starts, and launcher is a command that starts it.
+inline RunResult run_in(const TempDir& dir, const std::string& args, const std::string& shell_prefix = "",
+                        const std::string& launcher = "") {
   TempDir capture;
-  const std::string command = "cd '" + dir.path().string() + "' && " + shell_prefix + " exec '" TICKDUMP_BINARY
-                              "' " + args + " >'" + (capture / "out").string() + "' 2>'" +
+  const std::string command = "cd '" + dir.path().string() + "' && " + shell_prefix + " exec " + launcher +
+                              " '" TICKDUMP_BINARY "' " + args + " >'" + (capture / "out").string() + "' 2>'" +
                               (capture / "err").string() + "'";
   const int raw = std::system(command.c_str());
   const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
