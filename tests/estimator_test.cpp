@@ -34,6 +34,8 @@ TEST(EstimateFramePeriod, KnownHistograms) {
       {"100 Hz", {{441, 200}, {882, 100}}, 441.0},
       {"rare intervals are cut and never a base", {{441, 3}, {882, 1000}}, 882.0},
       {"a count at lo is cut", {{882, 200}, {1000, 1}}, 882.0},
+      // total 100: hi is 1, so 441 seen once is kept but is no base.
+      {"a count at hi is no base", {{441, 1}, {882, 99}}, (441.0 + 882.0 * 99) / 100},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(estimate(c.histogram), c.period) << c.what;
 }

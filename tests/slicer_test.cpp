@@ -74,6 +74,8 @@ TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
        {{0, false, {1, 1, 2, 2}}}},
       {"an empty frame leaves a gap", VgmBuilder().write(1, 1).wait_50th().wait_50th().write(2, 2).wait_50th(),
        {{0, false, {1, 1}}, {2, false, {2, 2}}}},
+      {"registers 16 to 127 pass through unchanged",
+       VgmBuilder().write(0x10, 1).write(0x7F, 2).write(0xFF, 3).wait_50th(), {{0, false, {0x10, 1, 0x7F, 2}}}},
       {"other chips' commands are skipped",
        VgmBuilder().bytes({0x51, 0, 0}).write(1, 1).bytes({0xD2, 0, 0, 0}).wait_50th(), {{0, false, {1, 1}}}},
   };
@@ -126,6 +128,25 @@ TEST(SliceFrames, NoBoundaryWithoutAUsablePeriod) {
     const Sliced sliced = slice(vgm, period);
     EXPECT_TRUE(sliced.chip0.empty()) << period;
     EXPECT_TRUE(sliced.chip1.empty()) << period;
+  }
+}
+
+TEST(SliceFrames, AMeanFrameExactlyThirtyPercentOffIsNoBoundary) {
+  // With 10 samples a frame, 13 and 7 samples are exactly 0.3 off: both are
+  // rejected, and their sum of two frames is accepted.
+  struct Case {
+    const char* what;
+    std::uint16_t first, second;
+    Frames chip0;
+  };
+  const Case cases[] = {
+      {"30 % long, then the rest of two frames", 13, 7, {{0, false, {1, 1, 2, 2}}}},
+      {"30 % short, then the rest of two frames", 7, 13, {{0, false, {1, 1, 2, 2}}}},
+      {"29 % long is a frame", 12, 8, {{0, false, {1, 1}}, {1, false, {2, 2}}}},
+  };
+  for (const Case& c : cases) {
+    const VgmBuilder vgm = VgmBuilder().write(1, 1).wait(c.first).write(2, 2).wait(c.second).write(3, 3);
+    EXPECT_EQ(slice(vgm, 10.0).chip0, c.chip0) << c.what;
   }
 }
 
