@@ -1,15 +1,18 @@
 // Times each stage of one conversion on a file, to find where a run's cost
-// lies. Writes stage_times.psg (or .1.psg and .2.psg) in the current folder.
+// lies. The PSG files go to a temporary folder, removed at the end.
 //
 //   stage_times INPUT.vgm
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "driver/input_file.h"
 #include "psg/encoder.h"
+#include "psg/sink.h"
 #include "psg/writer.h"
-#include "slicer/slicer.h"
 #include "timing/estimator.h"
 #include "timing/histogram.h"
 #include "vgm/header.h"
@@ -31,19 +34,31 @@ int main(int argc, char** argv) {
     std::printf("usage: stage_times INPUT.vgm\n");
     return 1;
   }
+  std::string folder = (std::filesystem::temp_directory_path() / "stage_times-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) return 1;
   ConversionState state;
   bool ok = true;
   time_stage("load", [&] { ok = load_input(state, argv[1]) && read_header(state); });
-  if (!ok) return 1;
-  assign_tuning_values(state);
-  IntervalHistogram histogram;
-  time_stage("intervals", [&] { collect_intervals(state, histogram); });
-  time_stage("estimate", [&] { estimate_frame_period(state, histogram); });
-  time_stage("slice", [&] { slice_frames(state); });
-  time_stage("encode", [&] { encode_streams(state); });
-  state.single_name = "stage_times.psg";
-  state.dual_names = {"stage_times.1.psg", "stage_times.2.psg"};
-  time_stage("write", [&] { ok = write_outputs(state); });
-  time_stage("release", [&] { state = ConversionState{}; });
+  if (ok) {
+    assign_tuning_values(state);
+    IntervalHistogram histogram;
+    time_stage("intervals", [&] { collect_intervals(state, histogram); });
+    time_stage("estimate", [&] { estimate_frame_period(state, histogram); });
+    {
+      DiscardSink chip0;
+      DiscardSink chip1;
+      time_stage("slice+encode", [&] { encode_streams(state, chip0, chip1); });
+    }
+    state.single_name = folder + "/out.psg";
+    state.dual_names = {folder + "/out.1.psg", folder + "/out.2.psg"};
+    time_stage("all to files", [&] {
+      PsgOutputs outputs(state);
+      encode_streams(state, outputs.sink(0), outputs.sink(1));
+      ok = write_outputs(outputs);
+    });
+    time_stage("release", [&] { state = ConversionState{}; });
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return ok ? 0 : 1;
 }

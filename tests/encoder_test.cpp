@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "psg/encoder.h"
+#include "vgm_builder.h"
 
 namespace {
 
@@ -11,25 +12,14 @@ struct Frame {
   Bytes writes;
 };
 
-FrameList list_of(const std::vector<Frame>& frames) {
-  FrameList list;
-  for (const Frame& f : frames) {
-    for (std::size_t i = 0; i < f.writes.size(); i += 2) list.append_write(f.writes[i], f.writes[i + 1]);
-    list.close_frame(f.frame, f.loop);
-  }
-  return list;
+Bytes encode(const std::vector<Frame>& frames) {
+  ByteArraySink sink;
+  StreamEncoder encoder(sink);
+  for (const Frame& f : frames) encoder.add_frame({f.frame, f.loop, f.writes});
+  return sink.bytes();
 }
 
-Bytes encode(const std::vector<Frame>& chip0) {
-  ConversionState state;
-  state.chip_frames = {list_of(chip0)};  // one list only: the encoder adds the second
-  encode_streams(state);
-  EXPECT_EQ(state.chip_streams.size(), 2U);
-  EXPECT_TRUE(state.chip_streams[1].empty());
-  return state.chip_streams[0];
-}
-
-TEST(EncodeStreams, SeparatesFramesAndMarksTheLoop) {
+TEST(StreamEncoder, SeparatesFramesAndMarksTheLoop) {
   struct Case {
     const char* what;
     std::vector<Frame> frames;
@@ -46,18 +36,38 @@ TEST(EncodeStreams, SeparatesFramesAndMarksTheLoop) {
        {0xFF, 0xFF, 0xFF, 5, 5}},
       {"a lone empty frame gives nothing", {{0, false, {}}}, {}},
       {"a loop on an empty last frame", {{0, false, {1, 1}}, {1, true, {}}}, {1, 1, 0xFF, 0x0E, 0x00}},
+      {"a list that starts later than frame 0", {{5, false, {1, 1}}, {6, false, {2, 2}}}, {1, 1, 0xFF, 2, 2}},
   };
   for (const Case& c : cases) EXPECT_EQ(encode(c.frames), c.stream) << c.what;
 }
 
-TEST(EncodeStreams, EncodesBothChipsAndDropsExtraLists) {
-  ConversionState state;
-  state.chip_frames = {list_of({{0, false, {1, 1}}}), list_of({{0, false, {2, 2}}, {1, false, {3, 3}}}),
-                       list_of({{0, false, {9, 9}}})};
-  encode_streams(state);
-  ASSERT_EQ(state.chip_streams.size(), 2U);
-  EXPECT_EQ(state.chip_streams[0], (Bytes{1, 1}));
-  EXPECT_EQ(state.chip_streams[1], (Bytes{2, 2, 0xFF, 3, 3}));
+TEST(StreamEncoder, LongRunsAndLargeFramesCrossTheSinkBuffer) {
+  // Gaps and writes larger than the sink's buffer, and pieces of either size
+  // around its edge: the stream comes out whole and in order.
+  const Bytes big(200000, 0x07);
+  ByteArraySink sink;
+  StreamEncoder encoder(sink);
+  encoder.add_frame({0, false, Bytes{1, 1}});
+  encoder.add_frame({150001, false, big});
+  encoder.add_writes(Bytes{2, 2});
+  encoder.add_frame({150003, true, Bytes(65535, 3)});
+  Bytes expected{1, 1};
+  expected.insert(expected.end(), 150001, 0xFF);
+  expected.insert(expected.end(), big.begin(), big.end());
+  expected.insert(expected.end(), {2, 2, 0xFF, 0xFF, 0x0E, 0x00});
+  expected.insert(expected.end(), 65535, 3);
+  EXPECT_TRUE(sink.bytes() == expected);
+}
+
+TEST(EncodeStreams, SlicesAndEncodesBothChips) {
+  ConversionState state = loaded_state(
+      VgmBuilder().write(7, 0x38).write(0x88, 15).wait_50th().loop_here().write(8, 14).wait(1764).write(0x88, 1).wait_50th().build());
+  state.frame_period = 882.0;
+  ByteArraySink chip0;
+  ByteArraySink chip1;
+  EXPECT_EQ(encode_streams(state, chip0, chip1), 0);
+  EXPECT_EQ(chip0.bytes(), (Bytes{7, 0x38, 0xFF, 0x0E, 0x00, 8, 14}));
+  EXPECT_EQ(chip1.bytes(), (Bytes{8, 15, 0xFF, 0xFF, 0xFF, 8, 1}));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ const HeaderCase kHeaderCases[] = {
 TEST(ReadHeader, DecodesPositionsAndChipMode) {
   for (const HeaderCase& c : kHeaderCases) {
     SCOPED_TRACE(c.what);
-    ConversionState state;
-    state.file_bytes = VgmBuilder().set_u32(c.offset, c.value).build();
+    ConversionState state = loaded_state(VgmBuilder().set_u32(c.offset, c.value).build());
     ASSERT_TRUE(read_header(state));
     EXPECT_EQ(state.data_pos, c.data_pos);
     EXPECT_EQ(state.end_pos, c.end_pos);
@@ -48,8 +47,7 @@ TEST(ReadHeader, RejectsWrongMagicAndShortFiles) {
   compressed[0] = 0x1F;
   const Bytes short_by_one(good.begin(), good.begin() + 0x77);
   for (const Bytes& file : {not_space, compressed, short_by_one, Bytes{}}) {
-    ConversionState state;
-    state.file_bytes = file;
+    ConversionState state = loaded_state(file);
     EXPECT_FALSE(read_header(state));
     EXPECT_EQ(state.end_pos, 0U);
     EXPECT_EQ(state.data_pos, 0U);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -28,21 +29,26 @@ struct Sliced {
   Frames chip0, chip1;
 };
 
-Frames frames_of(const FrameList& list) {
-  Frames frames;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const FrameRecord r = list[i];
-    frames.push_back({r.frame, r.loop, Bytes(r.writes.begin(), r.writes.end())});
+// Gathers what the slicer hands over, joining the pieces of a long frame.
+class FrameCollector final : public FrameConsumer {
+ public:
+  void take_frame(std::size_t chip, const FrameRecord& record) override {
+    chips[chip].push_back({record.frame, record.loop, Bytes(record.writes.begin(), record.writes.end())});
   }
-  return frames;
-}
+  void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
+    ASSERT_FALSE(chips[chip].empty());
+    chips[chip].back().writes.insert(chips[chip].back().writes.end(), writes.begin(), writes.end());
+  }
+  std::array<Frames, 2> chips;
+};
 
-Sliced slice(const VgmBuilder& builder, double frame_period = 882.0) {
+Sliced slice(const VgmBuilder& builder, double frame_period = 882.0, int* status = nullptr) {
   ConversionState state = loaded_state(builder.build());
   state.frame_period = frame_period;
-  slice_frames(state);
-  EXPECT_EQ(state.chip_frames.size(), 2U);
-  return {frames_of(state.chip_frames[0]), frames_of(state.chip_frames[1])};
+  FrameCollector collector;
+  const int result = slice_frames(state, collector);
+  if (status != nullptr) *status = result;
+  return {collector.chips[0], collector.chips[1]};
 }
 
 TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
@@ -166,11 +172,49 @@ TEST(SliceFrames, TinyPeriodsStayWithin32Bits) {
 
 TEST(SliceFrames, KeepsFramesBeforeAnUnknownOpcode) {
   testing::internal::CaptureStdout();
-  ConversionState state = loaded_state(VgmBuilder().write(1, 1).wait_50th().write(2, 2).bytes({0x67}).build());
-  state.frame_period = 882.0;
-  EXPECT_EQ(slice_frames(state), 1);
+  int status = 0;
+  const Sliced sliced = slice(VgmBuilder().write(1, 1).wait_50th().write(2, 2).bytes({0x67}), 882.0, &status);
+  EXPECT_EQ(status, 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 87!\n");
-  EXPECT_EQ(frames_of(state.chip_frames[0]), (Frames{{0, false, {1, 1}}}));
+  EXPECT_EQ(sliced.chip0, (Frames{{0, false, {1, 1}}}));
+}
+
+TEST(SliceFrames, FramesLongerThanTheBufferArriveWhole) {
+  // Over a megabyte of writes in one frame for each chip: the part that does
+  // not fit is read again from the input when the frame closes. The loop point
+  // lies inside the long frame, and a long frame after the last boundary is dropped.
+  constexpr int kWrites = 600000;
+  VgmBuilder vgm;
+  Frames chip0{{0, true, {}}, {2, false, {9, 9}}};
+  Frames chip1{{0, false, {}}, {1, false, {}}};
+  for (int i = 0; i < kWrites; ++i) {
+    const auto reg = static_cast<std::uint8_t>(i % 16);
+    const auto value = static_cast<std::uint8_t>(i / 16);
+    vgm.write(reg, value).write(static_cast<std::uint8_t>(0x80 | reg), static_cast<std::uint8_t>(~value));
+    chip0[0].writes.insert(chip0[0].writes.end(), {reg, value});
+    chip1[0].writes.insert(chip1[0].writes.end(), {reg, static_cast<std::uint8_t>(~value)});
+    if (i == kWrites / 2) vgm.loop_here().bytes({0x50, 0});
+    if (i % 1000 == 0) vgm.bytes({0x51, 0, 0});
+  }
+  vgm.wait(0).wait_50th();
+  for (int i = 0; i < kWrites; ++i) {
+    vgm.write(static_cast<std::uint8_t>(0x80 | (i % 16)), 7);
+    chip1[1].writes.insert(chip1[1].writes.end(), {static_cast<std::uint8_t>(i % 16), 7});
+  }
+  vgm.wait_50th().write(9, 9).wait_50th();
+  for (int i = 0; i < kWrites; ++i) vgm.write(1, 1);
+  const Sliced sliced = slice(vgm.end());
+  // Compared field by field, since a failure would print megabytes.
+  const auto expect_same = [](const Frames& actual, const Frames& expected, int chip) {
+    ASSERT_EQ(actual.size(), expected.size()) << "chip " << chip;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(actual[i].frame, expected[i].frame) << "chip " << chip << ", record " << i;
+      EXPECT_EQ(actual[i].loop, expected[i].loop) << "chip " << chip << ", record " << i;
+      EXPECT_TRUE(actual[i].writes == expected[i].writes) << "chip " << chip << ", record " << i;
+    }
+  };
+  expect_same(sliced.chip0, chip0, 0);
+  expect_same(sliced.chip1, chip1, 1);
 }
 
 }  // namespace

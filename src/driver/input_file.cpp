@@ -8,7 +8,7 @@
 #include <memory>
 #include <system_error>
 
-#include "driver/file_system.h"
+#include "io/file_system.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool load_input(ConversionState& state, const std::string& path) {
   }
   // Reading up to the end of the file rather than trusting a seek: a directory
   // opens on Linux and fails only here, and pipes have no size at all.
-  ByteArray& bytes = state.file_bytes;
+  InputBytes& bytes = state.file_bytes;
   // One byte more than expected, so that the first read already meets the end.
   bytes.resize(std::max<std::size_t>(expected_size(path) + 1, kSmallestBuffer));
   std::size_t filled = 0;

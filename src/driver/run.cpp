@@ -6,7 +6,6 @@
 #include "driver/output_names.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
-#include "slicer/slicer.h"
 #include "timing/estimator.h"
 #include "timing/histogram.h"
 #include "vgm/header.h"
@@ -48,14 +47,6 @@ bool read_header_and_estimate(ConversionState& state) {
   return true;
 }
 
-bool convert_loaded_input(ConversionState& state) {
-  if (!read_header_and_estimate(state)) return false;
-  // Frames gathered before an unrecognised opcode are still written.
-  slice_frames(state);
-  encode_streams(state);
-  return true;
-}
-
 int run_tickdump(int argc, const char* const* argv, ConversionState& state) {
   if (argc < 2) {
     std::printf("usage: tickdump input.psg\n");
@@ -64,8 +55,12 @@ int run_tickdump(int argc, const char* const* argv, ConversionState& state) {
   const char* input_path = argv[1];
   build_output_names(state, input_path);
   if (!load_input(state, input_path)) return 1;
-  if (!convert_loaded_input(state)) return 1;
-  if (!write_outputs(state)) return 1;
+  if (!read_header_and_estimate(state)) return 1;
+  // The second walk streams the frames into the files as it closes them;
+  // frames gathered before an unrecognised opcode are still written.
+  PsgOutputs outputs(state);
+  encode_streams(state, outputs.sink(0), outputs.sink(1));
+  if (!write_outputs(outputs)) return 1;
   std::printf("done\n");
   return 0;
 }

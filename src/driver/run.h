@@ -6,10 +6,5 @@
 // line. False, after "not a vaild VGM file!", when the input is not VGM.
 bool read_header_and_estimate(ConversionState& state);
 
-// From the loaded input to the encoded streams: header check and report,
-// timing, slicing and encoding. False, after "not a vaild VGM file!", when
-// the input is not VGM.
-bool convert_loaded_input(ConversionState& state);
-
 // The whole program: arguments, input, conversion, output files. Returns the exit status.
 int run_tickdump(int argc, const char* const* argv, ConversionState& state);

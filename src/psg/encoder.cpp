@@ -1,40 +1,25 @@
 #include "psg/encoder.h"
 
-#include <cstddef>
-
 namespace {
 
 constexpr std::uint8_t kEndOfFrame = 0xFF;
 // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
-constexpr std::uint8_t kLoopMarker[] = {0x0E, 0x00};
-
-// Frame indices strictly increase within a list, so each gap is at least 1.
-std::size_t frame_gap(const FrameList& frames, std::size_t i) {
-  return static_cast<std::size_t>(frames[i + 1].frame - frames[i].frame);
-}
-
-std::size_t encoded_size(const FrameList& frames) {
-  if (frames.empty()) return 0;
-  const auto frame_span = static_cast<std::size_t>(frames[frames.size() - 1].frame - frames[0].frame);
-  return frames.write_bytes() + (frames.has_loop() ? sizeof kLoopMarker : 0) + frame_span;
-}
-
-void encode_frames(const FrameList& frames, ByteArray& stream) {
-  stream.reserve(stream.size() + encoded_size(frames));
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const FrameRecord record = frames[i];
-    if (record.loop) stream.insert(stream.end(), std::begin(kLoopMarker), std::end(kLoopMarker));
-    stream.insert(stream.end(), record.writes.begin(), record.writes.end());
-    if (i + 1 < frames.size()) stream.insert(stream.end(), frame_gap(frames, i), kEndOfFrame);
-  }
-}
+constexpr std::array<std::uint8_t, 2> kLoopMarker{0x0E, 0x00};
 
 }  // namespace
 
-void encode_streams(ConversionState& state) {
-  state.chip_frames.resize(2);
-  state.chip_streams.resize(2);
-  for (std::size_t chip = 0; chip < 2; ++chip) {
-    encode_frames(state.chip_frames[chip], state.chip_streams[chip]);
-  }
+void StreamEncoder::add_frame(const FrameRecord& record) {
+  // Frame indices strictly increase within a chip, so each gap is at least 1.
+  if (last_frame_ >= 0) sink_.put_repeated(kEndOfFrame, static_cast<std::size_t>(record.frame - last_frame_));
+  if (record.loop) sink_.put(kLoopMarker);
+  sink_.put(record.writes);
+  last_frame_ = record.frame;
+}
+
+int encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1) {
+  StreamEncoders encoders(chip0, chip1);
+  const int status = slice_frames(state, encoders);
+  chip0.flush();
+  chip1.flush();
+  return status;
 }

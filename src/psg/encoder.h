@@ -1,7 +1,45 @@
 #pragma once
 
-#include "driver/conversion_state.h"
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 
-// Turns each chip's frame records into the PSG stream that follows the file's
-// preamble, in chip_streams; both chips are encoded in every run.
-void encode_streams(ConversionState& state);
+#include "driver/conversion_state.h"
+#include "psg/sink.h"
+#include "slicer/slicer.h"
+
+// Turns one chip's frames into the PSG stream that follows the file's
+// preamble: each frame's writes, the loop marker in front of the loop frame's
+// writes, and one 0xFF per frame between consecutive frames. The stream does
+// not end with 0xFF.
+class StreamEncoder {
+ public:
+  explicit StreamEncoder(PsgSink& sink) : sink_(sink) {}
+
+  void add_frame(const FrameRecord& record);
+  void add_writes(std::span<const std::uint8_t> writes) { sink_.put(writes); }
+
+ private:
+  PsgSink& sink_;
+  std::int32_t last_frame_ = -1;  // -1 before the first frame
+};
+
+// Both chips' encoders, fed by the slicer frame by frame.
+class StreamEncoders final : public FrameConsumer {
+ public:
+  StreamEncoders(PsgSink& chip0, PsgSink& chip1) : encoders_{StreamEncoder(chip0), StreamEncoder(chip1)} {}
+
+  void take_frame(std::size_t chip, const FrameRecord& record) override { encoders_[chip].add_frame(record); }
+  void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
+    encoders_[chip].add_writes(writes);
+  }
+
+ private:
+  std::array<StreamEncoder, 2> encoders_;
+};
+
+// The second walk and the encoding in one: slices the loaded, estimated input
+// and streams each chip's frames into its sink (chip 1 is encoded in every
+// run, also in single-chip mode). Returns the slicer's status.
+int encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1);

@@ -7,45 +7,91 @@
 #include <string>
 #include <system_error>
 
-#include "driver/file_system.h"
+#include "io/file_system.h"
 
-namespace {
+namespace psg {
 
-bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
-  return std::fwrite(bytes, 1, size, file) == size;
-}
-
-// Creates or truncates path and fills it with the preamble and stream. A file
-// that this call opened and could not complete is removed, so that no partial
-// PSG file is left behind.
-bool write_psg_file(const std::string& path, const ByteArray& stream) {
-  errno = 0;
-  std::FILE* file = open_file(path, "wb");
-  if (file == nullptr) {
-    std::printf("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
+// One output file: the preamble, then the stream as it is encoded. The first
+// error is kept, and every later byte is dropped.
+class FileSink final : public PsgSink {
+ public:
+  explicit FileSink(std::string path) : path_(std::move(path)) {
+    errno = 0;
+    file_ = open_file(path_, "wb");
+    if (file_ == nullptr) {
+      error_ = errno != 0 ? errno : EIO;
+      return;
+    }
+    opened_ = true;
+    put(kPreamble);
   }
-  bool ok = write_all(file, psg::kPreamble.data(), psg::kPreamble.size()) &&
-            write_all(file, stream.data(), stream.size()) && std::fflush(file) == 0;
-  int error = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
+  ~FileSink() override {
+    if (file_ != nullptr) std::fclose(file_);
   }
-  if (ok) return true;
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
+
+  // Flushes and closes; false, with the reason kept, on any failure.
+  bool finish() {
+    flush();
+    if (file_ == nullptr) return error_ == 0;
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return error_ == 0;
+  }
   // Only a regular file can be one this run created or truncated; never remove
   // a device or anything else that happened to accept the open.
-  const std::filesystem::path written = file_system_path(path);
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(written, ignored)) std::filesystem::remove(written, ignored);
-  std::printf("cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
-  return false;
+  void remove_opened() {
+    if (!opened_) return;
+    const std::filesystem::path written = file_system_path(path_);
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(written, ignored)) std::filesystem::remove(written, ignored);
+  }
+  bool opened() const { return opened_; }
+  void report() const { std::printf("cannot write %s: %s\n", path_.c_str(), std::strerror(error_)); }
+
+ private:
+  void drain(std::span<const std::uint8_t> bytes) override {
+    if (error_ != 0) return;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno != 0 ? errno : EIO;
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;
+  bool opened_ = false;
+};
+
+}  // namespace psg
+
+PsgOutputs::PsgOutputs(const ConversionState& state) {
+  if (!state.dual) {
+    files_[0] = std::make_unique<psg::FileSink>(state.single_name);
+    return;
+  }
+  files_[0] = std::make_unique<psg::FileSink>(state.dual_names[0]);
+  if (files_[0]->opened()) files_[1] = std::make_unique<psg::FileSink>(state.dual_names[1]);
 }
 
-}  // namespace
+PsgOutputs::~PsgOutputs() = default;
 
-bool write_outputs(const ConversionState& state) {
-  if (!state.dual) return write_psg_file(state.single_name, state.chip_streams[0]);
-  return write_psg_file(state.dual_names[0], state.chip_streams[0]) &&
-         write_psg_file(state.dual_names[1], state.chip_streams[1]);
+PsgSink& PsgOutputs::sink(std::size_t chip) {
+  if (files_[chip]) return *files_[chip];
+  return discard_;
+}
+
+bool write_outputs(PsgOutputs& outputs) {
+  for (std::size_t i = 0; i < outputs.files_.size(); ++i) {
+    auto& file = outputs.files_[i];
+    if (!file || file->finish()) continue;
+    for (std::size_t j = i; j < outputs.files_.size(); ++j) {
+      if (outputs.files_[j]) outputs.files_[j]->remove_opened();
+    }
+    file->report();
+    return false;
+  }
+  return true;
 }

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "driver/conversion_state.h"
+#include "psg/sink.h"
 
 namespace psg {
 
@@ -11,10 +14,32 @@ namespace psg {
 inline constexpr std::array<std::uint8_t, 17> kPreamble{0x50, 0x53, 0x47, 0x1A, 0, 0, 0, 0, 0,
                                                         0,    0,    0,    0,    0, 0, 0, 0xFF};
 
+class FileSink;
+
 }  // namespace psg
 
-// Writes one PSG file per chip in use: single_name from stream 0, or
-// dual_names[0] and dual_names[1] from streams 0 and 1. On the first failure
-// prints one line naming the path and the reason, removes that file if it was
-// opened, writes no later file and returns false.
-bool write_outputs(const ConversionState& state);
+// The output files of a run, open while the streams are encoded into them:
+// single_name for chip 0, or dual_names[0] and dual_names[1]. A chip that
+// reaches no file (chip 1 of a single-chip file) gets a sink that drops its
+// stream. Opening reports nothing: the first failure is reported by
+// write_outputs, after the walk that feeds the files, so that the report keeps
+// its order.
+class PsgOutputs {
+ public:
+  explicit PsgOutputs(const ConversionState& state);
+  ~PsgOutputs();
+  PsgOutputs(const PsgOutputs&) = delete;
+  PsgOutputs& operator=(const PsgOutputs&) = delete;
+
+  PsgSink& sink(std::size_t chip);
+
+ private:
+  friend bool write_outputs(PsgOutputs& outputs);
+
+  std::array<std::unique_ptr<psg::FileSink>, 2> files_;
+  DiscardSink discard_;
+};
+
+// Completes the output files. On the first failure prints one line naming the
+// path and the reason, removes what this run could not complete and returns false.
+bool write_outputs(PsgOutputs& outputs);

@@ -24,8 +24,53 @@ struct OpcodeInfo {
   CommandKind kind = CommandKind::unknown;
 };
 
-// Indexed by opcode.
-extern const std::array<OpcodeInfo, 256> kOpcodeLookup;
+namespace detail {
+
+struct OpcodeRange {
+  std::uint8_t first;
+  std::uint8_t last;
+  std::uint8_t length;
+  CommandKind kind;
+};
+
+using enum CommandKind;
+
+// Every opcode not listed is unrecognised: among them data blocks (0x67) and
+// the stream commands other than 0x94, whose lengths vary.
+inline constexpr std::array<OpcodeRange, 14> kOpcodeRanges{{
+    {0x30, 0x3F, 2, skip},        // reserved, one operand
+    {0x40, 0x4E, 3, skip},        // reserved / Mikey, two operands
+    {0x4F, 0x4F, 2, skip},        // Game Gear stereo
+    {0x50, 0x50, 2, skip},        // SN76489 write
+    {0x51, 0x5F, 3, skip},        // YM2413, YM2612, YM2151, ... writes
+    {0x61, 0x61, 3, wait},        // wait n samples, 16-bit little-endian operand
+    {0x62, 0x62, 1, wait},        // wait 735 samples, a 60th of a second
+    {0x63, 0x63, 1, wait},        // wait 882 samples, a 50th of a second
+    {0x66, 0x66, 1, end},         // end of sound data
+    {0x70, 0x7F, 1, short_wait},  // wait (low nibble + 1) samples
+    {0x94, 0x94, 2, skip},        // stop DAC stream
+    {0xA0, 0xA0, 3, ay_write},    // AY-3-8910 write: register (bit 7: second chip), value
+    {0xA1, 0xBF, 3, skip},        // other chips' register writes
+    {0xC0, 0xDF, 4, skip},        // other chips' memory writes
+}};
+
+constexpr std::array<OpcodeInfo, 256> build_opcode_lookup() {
+  std::array<OpcodeInfo, 256> lookup{};
+  for (const OpcodeRange& range : kOpcodeRanges) {
+    for (unsigned opcode = range.first; opcode <= range.last; ++opcode) {
+      lookup[opcode] = {range.length, range.kind};
+    }
+  }
+  return lookup;
+}
+
+}  // namespace detail
+
+// Indexed by opcode; built from the table above at compile time.
+inline constexpr std::array<OpcodeInfo, 256> kOpcodeLookup = detail::build_opcode_lookup();
+
+// Length in bytes, opcode included, of a recognised command; 0 for any other opcode.
+constexpr std::uint8_t command_length(std::uint8_t opcode) { return kOpcodeLookup[opcode].length; }
 
 // A decoded command; its bytes lie inside the loaded file.
 struct Command {
@@ -49,14 +94,13 @@ struct Command {
   std::uint8_t value() const { return bytes[2]; }
 };
 
-// Length in bytes, opcode included, of a recognised command; 0 for any other opcode.
-inline std::uint8_t command_length(std::uint8_t opcode) { return kOpcodeLookup[opcode].length; }
-
 // Decodes the sound data from data_pos on. Both walks over the data are loops
 // over next(), each handling waits and writes in its own way.
 class CommandReader {
  public:
   explicit CommandReader(const ConversionState& state);
+  // The commands from `from` up to `to`, a range an earlier walk has passed.
+  CommandReader(const ConversionState& state, std::uint64_t from, std::uint64_t to);
 
   // Decodes the next command into command and moves past it. False, with
   // nothing decoded, at the end of the data: 0x66, end_pos, the end of the

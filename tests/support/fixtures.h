@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A state as the driver leaves it before the timing stage.
 inline ConversionState loaded_state(const Bytes& file) {
   ConversionState state;
-  state.file_bytes = file;
+  state.file_bytes.assign(file.begin(), file.end());
   if (read_header(state)) assign_tuning_values(state);
   return state;
 }

@@ -1,4 +1,4 @@
-#include "driver/file_system.h"
+#include "io/file_system.h"
 
 #include <string_view>
 

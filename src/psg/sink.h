@@ -1,0 +1,71 @@
+#pragma once
+// Where a PSG stream goes as it is encoded: bytes gather in a buffer of its
+// own and are handed on a buffer at a time, to a file in the program, to a
+// byte array in the tests and the fuzz target.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "driver/conversion_state.h"
+
+class PsgSink {
+ public:
+  virtual ~PsgSink() = default;
+  PsgSink(const PsgSink&) = delete;
+  PsgSink& operator=(const PsgSink&) = delete;
+
+  void put(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > capacity_ - used_) return put_through(bytes);
+    if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // count copies of byte, filled in a buffer at a time.
+  void put_repeated(std::uint8_t byte, std::size_t count);
+  // Hands every buffered byte on.
+  void flush();
+
+ protected:
+  explicit PsgSink(std::size_t capacity = kDefaultCapacity)
+      : buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
+  // Takes the next bytes of the stream; never given an empty span.
+  virtual void drain(std::span<const std::uint8_t> bytes) = 0;
+
+ private:
+  // Some tens of KiB: large enough that a write costs little per byte, small
+  // enough to stay in the cache.
+  static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 10;
+
+  void put_through(std::span<const std::uint8_t> bytes);
+
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+// Keeps the whole stream in memory.
+class ByteArraySink final : public PsgSink {
+ public:
+  ByteArraySink() = default;
+  // Flushes first, so that the array holds every byte put so far.
+  const ByteArray& bytes() {
+    flush();
+    return bytes_;
+  }
+
+ private:
+  void drain(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+
+  ByteArray bytes_;
+};
+
+// Drops the stream: the second chip of a single-chip file reaches no file.
+class DiscardSink final : public PsgSink {
+ public:
+  DiscardSink() : PsgSink(std::size_t{4} << 10) {}
+
+ private:
+  void drain(std::span<const std::uint8_t> /*bytes*/) override {}
+};
