@@ -4,6 +4,11 @@
 // commands mixed in.
 //
 //   make_vgm OUTPUT BYTES [50|60] [single|dual]
+//   make_vgm OUTPUT BYTES wide
+//
+// "wide" writes a two-chip file whose output is over 100 times its size:
+// frames of 110 samples, and between them waits of 2 x 65535 samples that
+// span about 1,200 frames each, every frame an 0xFF byte in both chips' files.
 
 #include <cstdint>
 #include <cstdio>
@@ -37,18 +42,30 @@ void wait_frame(VgmBuilder& vgm, std::mt19937& random, bool sixty_hz) {
   }
 }
 
+void write_wide(VgmBuilder& vgm, std::size_t target) {
+  vgm.dual();
+  for (unsigned i = 0; vgm.data_size() + VgmBuilder::kHeaderSize + 64 < target; ++i) {
+    vgm.write(8, static_cast<std::uint8_t>(i & 15)).write(0x88, static_cast<std::uint8_t>(i & 15));
+    vgm.wait(65535).wait(65535).wait(110).wait(110);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::printf("usage: make_vgm OUTPUT BYTES [50|60] [single|dual]\n");
+    std::printf("usage: make_vgm OUTPUT BYTES [50|60] [single|dual] | make_vgm OUTPUT BYTES wide\n");
     return 1;
   }
   const std::size_t target = std::strtoull(argv[2], nullptr, 10);
   const bool sixty_hz = argc > 3 && std::string(argv[3]) == "60";
   const bool dual = argc > 4 && std::string(argv[4]) == "dual";
-  std::mt19937 random(12345);
   VgmBuilder vgm;
+  if (argc > 3 && std::string(argv[3]) == "wide") {
+    write_wide(vgm, target);
+    return save_file(argv[1], vgm.end().build()) ? 0 : 1;
+  }
+  std::mt19937 random(12345);
   if (dual) vgm.dual();
   vgm.set_u32(0x24, sixty_hz ? 60 : 50);
   vgm.loop_here();

@@ -6,7 +6,6 @@
 
 namespace {
 
-using vgm::Command;
 using vgm::CommandKind;
 
 TEST(CommandLength, MatchesTheOpcodeTable) {
@@ -24,73 +23,118 @@ TEST(CommandLength, MatchesTheOpcodeTable) {
   for (const Case& c : cases) EXPECT_EQ(vgm::command_length(c.opcode), c.length) << std::hex << +c.opcode;
 }
 
-std::vector<Command> decode_all(const ConversionState& state, bool* stopped_at_unknown = nullptr) {
-  vgm::CommandReader reader(state);
-  std::vector<Command> commands;
-  Command command;
-  while (reader.next(command)) commands.push_back(command);
-  if (stopped_at_unknown) *stopped_at_unknown = reader.stopped_at_unknown_opcode();
-  return commands;
+// One decoded command, as the walk hands it to its handler.
+struct Decoded {
+  CommandKind kind;
+  std::uint64_t pos;
+  std::uint32_t a = 0;  // wait: samples; ay_write: register byte
+  std::uint32_t b = 0;  // wait: opcode; ay_write: value
+  bool operator==(const Decoded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decoded& d) {
+  return out << "{kind " << static_cast<int>(d.kind) << " at " << std::hex << d.pos << ": " << d.a << ", " << d.b << "}";
 }
 
-TEST(CommandReader, DecodesWaitsWritesAndSkips) {
+struct Recorder {
+  std::vector<Decoded> commands;
+  std::size_t stop_after = SIZE_MAX;
+
+  bool record(Decoded d) {
+    commands.push_back(d);
+    return commands.size() < stop_after;
+  }
+  bool ay_write(std::uint64_t pos, std::uint8_t reg, std::uint8_t value) {
+    return record({CommandKind::ay_write, pos, reg, value});
+  }
+  bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
+    return record({CommandKind::wait, pos, samples, opcode});
+  }
+  bool short_wait(std::uint64_t pos, std::uint32_t samples) { return record({CommandKind::short_wait, pos, samples}); }
+  bool skip(std::uint64_t pos) { return record({CommandKind::skip, pos}); }
+};
+
+std::vector<Decoded> decode_all(const ConversionState& state, vgm::WalkEnd* end = nullptr) {
+  Recorder recorder;
+  const vgm::WalkEnd result = vgm::walk_sound_data(state, recorder).end;
+  if (end != nullptr) *end = result;
+  return recorder.commands;
+}
+
+TEST(WalkCommands, DecodesWaitsWritesAndSkips) {
   const ConversionState state = loaded_state(VgmBuilder()
                                                  .bytes({0x61, 0x72, 0x03})  // 0x0372 = 882 samples
                                                  .wait_60th()
                                                  .wait_50th()
                                                  .short_wait(16)
+                                                 .short_wait(1)
                                                  .write(0x87, 0x38)  // second chip, register 7
                                                  .bytes({0xD2, 1, 2, 3})
+                                                 .bytes({0x4F, 0})
                                                  .end()
                                                  .build());
-  const std::vector<Command> commands = decode_all(state);
-  ASSERT_EQ(commands.size(), 6U);
-  EXPECT_EQ(commands[0].wait(), 882U);
-  EXPECT_EQ(commands[0].pos, 0x80U);
-  EXPECT_EQ(commands[1].wait(), 735U);
-  EXPECT_EQ(commands[2].wait(), 882U);
-  EXPECT_EQ(commands[3].kind, CommandKind::short_wait);
-  EXPECT_EQ(commands[3].wait(), 16U);
-  EXPECT_EQ(commands[4].kind, CommandKind::ay_write);
-  EXPECT_EQ(commands[4].chip(), 1);
-  EXPECT_EQ(commands[4].reg(), 7);
-  EXPECT_EQ(commands[4].value(), 0x38);
-  EXPECT_EQ(commands[5].kind, CommandKind::skip);
-  EXPECT_EQ(commands[5].pos, 0x89U);
+  EXPECT_EQ(decode_all(state), (std::vector<Decoded>{
+                                   {CommandKind::wait, 0x80, 882, 0x61},
+                                   {CommandKind::wait, 0x83, 735, 0x62},
+                                   {CommandKind::wait, 0x84, 882, 0x63},
+                                   {CommandKind::short_wait, 0x85, 16},
+                                   {CommandKind::short_wait, 0x86, 1},
+                                   {CommandKind::ay_write, 0x87, 0x87, 0x38},
+                                   {CommandKind::skip, 0x8A},
+                                   {CommandKind::skip, 0x8E},
+                               }));
 }
 
-TEST(CommandReader, StopsAtEndMarkerWithoutLookingFurther) {
+TEST(WalkCommands, SplitsTheRegisterByteIntoChipAndRegister) {
+  EXPECT_EQ(vgm::ay_chip(0x87), 1);
+  EXPECT_EQ(vgm::ay_register(0x87), 7);
+  EXPECT_EQ(vgm::ay_chip(0x7F), 0);
+  EXPECT_EQ(vgm::ay_register(0x7F), 0x7F);  // registers 16 to 127 are kept as they are
+  EXPECT_EQ(vgm::ay_register(0xFF), 0x7F);
+}
+
+TEST(WalkCommands, StopsWhenTheHandlerSaysSo) {
+  const ConversionState state = loaded_state(VgmBuilder().wait_50th().write(1, 1).wait_50th().end().build());
+  Recorder recorder;
+  recorder.stop_after = 2;
+  EXPECT_EQ(vgm::walk_sound_data(state, recorder).end, vgm::WalkEnd::handler);
+  EXPECT_EQ(recorder.commands.size(), 2U);
+}
+
+TEST(WalkCommands, StopsAtEndMarkerWithoutLookingFurther) {
   testing::internal::CaptureStdout();
   const ConversionState state = loaded_state(VgmBuilder().wait_50th().end().bytes({0x67, 0x66}).build());
-  bool unknown = true;
-  EXPECT_EQ(decode_all(state, &unknown).size(), 1U);
-  EXPECT_FALSE(unknown);
+  vgm::WalkEnd end = vgm::WalkEnd::handler;
+  EXPECT_EQ(decode_all(state, &end).size(), 1U);
+  EXPECT_EQ(end, vgm::WalkEnd::end_marker);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(CommandReader, ReportsAndStopsAtUnknownOpcode) {
+TEST(WalkCommands, ReportsAndStopsAtUnknownOpcode) {
   VgmBuilder builder;
   builder.set_u32(0x34, 0x100 - 0x34);  // data at 0x100
   for (int i = 0; i < 0x80; ++i) builder.bytes({0x00});  // padding up to 0x100
   builder.bytes({0x67, 0x66, 0x00}).wait_50th();
   testing::internal::CaptureStdout();
-  bool unknown = false;
-  EXPECT_TRUE(decode_all(loaded_state(builder.build()), &unknown).empty());
-  EXPECT_TRUE(unknown);
+  vgm::WalkEnd end = vgm::WalkEnd::handler;
+  EXPECT_TRUE(decode_all(loaded_state(builder.build()), &end).empty());
+  EXPECT_EQ(end, vgm::WalkEnd::unknown_opcode);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 100!\n");
 }
 
-TEST(CommandReader, NeverReadsPastTheDataOrTheFile) {
+TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {
+  using enum vgm::WalkEnd;
   struct Case {
     const char* what;
     Bytes file;
     std::size_t commands;
+    vgm::WalkEnd end;
   };
   const Bytes two_frames = VgmBuilder().wait_50th().wait_50th().build();  // no 0x66
-  Bytes end_past_file = two_frames;
-  end_past_file[4] = 0xF0;  // declared end far beyond the file
-  Bytes truncated_write = concat(two_frames, {0xA0, 0x07});
-  truncated_write[4] = 0xF0;
+  const auto far_end = [](Bytes file) {
+    file[4] = 0xF0;  // declared end far beyond the file
+    return file;
+  };
   Bytes end_inside_last_command = concat(VgmBuilder().wait_50th().build(), {0x61, 0x72, 0x03});
   end_inside_last_command[4] = static_cast<std::uint8_t>(end_inside_last_command.size() - 4 - 2);
   Bytes data_past_end = two_frames;
@@ -98,17 +142,22 @@ TEST(CommandReader, NeverReadsPastTheDataOrTheFile) {
   Bytes data_at_end = two_frames;
   data_at_end[4] = 0x7C;  // end_pos 0x80 == data_pos
   const Case cases[] = {
-      {"no end marker: stops at the end of the data", two_frames, 2},
-      {"declared end past the file: stops at the file's end", end_past_file, 2},
-      {"last command cut off by the end of the file", truncated_write, 2},
-      {"operands past end_pos inside the file are read", end_inside_last_command, 2},
-      {"data start past the file", data_past_end, 0},
-      {"data start at the declared end", data_at_end, 0},
+      {"no end marker: stops at the end of the data", two_frames, 2, limit},
+      {"declared end past the file: stops at the file's end", far_end(two_frames), 2, limit},
+      {"last write cut off by the end of the file", far_end(concat(two_frames, {0xA0, 0x07})), 2, cut_off},
+      {"last 4-byte command cut off", far_end(concat(two_frames, {0xD2, 1, 2})), 2, cut_off},
+      {"a 4-byte command that ends the file", far_end(concat(two_frames, {0xD2, 1, 2, 3})), 3, limit},
+      {"a write that ends the file", far_end(concat(two_frames, {0xA0, 1, 2})), 3, limit},
+      {"operands past end_pos inside the file are read", end_inside_last_command, 2, limit},
+      {"data start past the file", data_past_end, 0, limit},
+      {"data start at the declared end", data_at_end, 0, limit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(decode_all(loaded_state(c.file)).size(), c.commands);
+    vgm::WalkEnd end = handler;
+    EXPECT_EQ(decode_all(loaded_state(c.file), &end).size(), c.commands);
+    EXPECT_EQ(end, c.end);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }

@@ -17,10 +17,20 @@ class StreamEncoder {
  public:
   explicit StreamEncoder(PsgSink& sink) : sink_(sink) {}
 
-  void add_frame(const FrameRecord& record);
+  void add_frame(const FrameRecord& record) {
+    // Frame indices strictly increase within a chip, so each gap is at least 1.
+    if (last_frame_ >= 0) sink_.put_repeated(kEndOfFrame, static_cast<std::size_t>(record.frame - last_frame_));
+    if (record.loop) sink_.put(kLoopMarker);
+    sink_.put(record.writes);
+    last_frame_ = record.frame;
+  }
   void add_writes(std::span<const std::uint8_t> writes) { sink_.put(writes); }
 
  private:
+  static constexpr std::uint8_t kEndOfFrame = 0xFF;
+  // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
+  static constexpr std::array<std::uint8_t, 2> kLoopMarker{0x0E, 0x00};
+
   PsgSink& sink_;
   std::int32_t last_frame_ = -1;  // -1 before the first frame
 };

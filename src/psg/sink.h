@@ -23,7 +23,14 @@ class PsgSink {
     used_ += bytes.size();
   }
   // count copies of byte, filled in a buffer at a time.
-  void put_repeated(std::uint8_t byte, std::size_t count);
+  void put_repeated(std::uint8_t byte, std::size_t count) {
+    // Most frames follow the one before: a single separator.
+    if (count == 1 && used_ < capacity_) {
+      buffer_[used_++] = byte;
+      return;
+    }
+    put_run(byte, count);
+  }
   // Hands every buffered byte on.
   void flush();
 
@@ -39,6 +46,7 @@ class PsgSink {
   static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 10;
 
   void put_through(std::span<const std::uint8_t> bytes);
+  void put_run(std::uint8_t byte, std::size_t count);
 
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_;

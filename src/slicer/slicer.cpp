@@ -1,15 +1,16 @@
 #include "slicer/slicer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 
+#include "psg/encoder.h"
 #include "vgm/commands.h"
 
 namespace {
 
-constexpr std::int32_t kNoFrame = -1;
 constexpr std::uint64_t kNoPosition = std::numeric_limits<std::uint64_t>::max();
 // A boundary is accepted when the mean frame length it implies lies within
 // this share of frame_period.
@@ -20,33 +21,14 @@ constexpr double kDeviationLimit = 0.3;
 constexpr std::size_t kOpenFrameBytes = std::size_t{1} << 20;
 
 // The outcome of a boundary test depends only on the samples waited since the
-// last accepted boundary; music repeats the same wait frame after frame, so
-// the last outcome is kept to spare a rounding and two divisions per frame.
+// last accepted boundary, and music repeats the same few waits frame after
+// frame (a whole frame, or a frame split around a mid-frame write): a small
+// table of recent outcomes spares a rounding and two divisions per frame.
 struct BoundaryOutcome {
   std::uint32_t samples = 0;
   std::int32_t frames = 0;
   bool accepted = false;
   bool known = false;
-};
-
-// The frame in progress of one chip.
-struct OpenFrame {
-  // kNoFrame when it holds no pending writes. Both chips start at frame 0, so
-  // that each chip's stream begins with frame 0, anchored at the start of the music.
-  std::int32_t frame = 0;
-  std::unique_ptr<std::uint8_t[]> writes{new std::uint8_t[kOpenFrameBytes]};
-  std::size_t used = 0;
-  std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
-};
-
-struct SliceWalk {
-  const ConversionState& state;
-  FrameConsumer& consumer;
-  BoundaryOutcome last_outcome{};
-  std::array<OpenFrame, 2> open{};
-  std::uint32_t pending = 0;  // samples since the last accepted boundary
-  std::int32_t counter = 0;   // index of the current frame
-  bool loop_seen = false;     // passed the loop point, no record has taken it yet
 };
 
 bool accepts_boundaries(double frame_period) {
@@ -72,93 +54,167 @@ BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
   return {samples, k, within_deviation(samples, k, frame_period), true};
 }
 
-// The writes of a chip from `from` up to `to` that did not fit the buffer,
-// read again from the input and handed over a buffer at a time.
-void pass_unheld_writes(SliceWalk& walk, std::size_t chip, std::uint64_t from, std::uint64_t to) {
-  OpenFrame& open = walk.open[chip];
-  vgm::CommandReader reader(walk.state, from, to);
-  vgm::Command command;
-  std::size_t used = 0;
-  while (reader.next(command)) {
-    if (command.kind != vgm::CommandKind::ay_write || command.chip() != chip) continue;
-    if (used == kOpenFrameBytes) {
-      walk.consumer.take_more_writes(chip, {open.writes.get(), used});
-      used = 0;
+// The frame in progress of one chip: its writes gather in a buffer of
+// kOpenFrameBytes, and those that do not fit are read again from the input
+// when the frame closes. Every write of the frame belongs to the current
+// frame index, since the index moves on only after the open frames are closed.
+struct OpenFrame {
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kOpenFrameBytes]};
+  std::uint8_t* next = buffer.get();
+  std::uint8_t* end = buffer.get() + kOpenFrameBytes;
+  std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
+  // Frame 0 is open for both chips from the start, writes or not, so that
+  // each chip's stream begins with frame 0, anchored at the start of the music.
+  bool anchor = true;
+
+  bool has_record() const { return anchor || next != buffer.get() || first_unheld != kNoPosition; }
+  std::span<const std::uint8_t> held() const {
+    return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
+  }
+};
+
+// Collects one chip's writes from a stretch of the input and hands them over
+// a buffer at a time.
+template <typename Consumer>
+class UnheldWrites {
+ public:
+  UnheldWrites(Consumer& consumer, std::size_t chip, std::uint8_t* buffer)
+      : consumer_(consumer), chip_(chip), buffer_(buffer) {}
+
+  bool ay_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
+    if (vgm::ay_chip(register_byte) != chip_) return true;
+    if (used_ == kOpenFrameBytes) hand_over();
+    buffer_[used_++] = vgm::ay_register(register_byte);
+    buffer_[used_++] = value;
+    return true;
+  }
+  bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
+  bool short_wait(std::uint64_t /*pos*/, std::uint32_t /*samples*/) { return true; }
+  bool skip(std::uint64_t /*pos*/) { return true; }
+
+  void hand_over() {
+    consumer_.take_more_writes(chip_, {buffer_, used_});
+    used_ = 0;
+  }
+
+ private:
+  Consumer& consumer_;
+  std::size_t chip_;
+  std::uint8_t* buffer_;
+  std::size_t used_ = 0;
+};
+
+// The command handler of the slicing walk. Consumer is FrameConsumer, or a
+// final class derived from it, whose calls then need no virtual dispatch.
+template <typename Consumer>
+class Slicer {
+ public:
+  Slicer(const ConversionState& state, Consumer& consumer)
+      : state_(state),
+        consumer_(consumer),
+        accepts_boundaries_(accepts_boundaries(state.frame_period)) {}
+
+  // The walk splits at the loop point, so that no command needs to be compared with it.
+  void pass_loop_point() { loop_seen_ = true; }
+
+  bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
+    OpenFrame& open = open_[vgm::ay_chip(register_byte)];
+    if (open.next == open.end) {
+      if (open.first_unheld == kNoPosition) open.first_unheld = pos;
+      return true;
     }
-    open.writes[used++] = command.reg();
-    open.writes[used++] = command.value();
+    std::uint8_t* out = open.next;
+    out[0] = vgm::ay_register(register_byte);
+    out[1] = value;
+    open.next = out + 2;
+    return true;
   }
-  walk.consumer.take_more_writes(chip, {open.writes.get(), used});
-}
-
-// The loop flag goes to the first record closed after the loop point, chip 0 first.
-void close_open_records(SliceWalk& walk, std::uint64_t boundary_pos) {
-  for (std::size_t chip = 0; chip < walk.open.size(); ++chip) {
-    OpenFrame& open = walk.open[chip];
-    if (open.frame == kNoFrame) continue;
-    walk.consumer.take_frame(chip, {open.frame, walk.loop_seen, {open.writes.get(), open.used}});
-    if (open.first_unheld != kNoPosition) pass_unheld_writes(walk, chip, open.first_unheld, boundary_pos);
-    open.frame = kNoFrame;
-    open.used = 0;
-    open.first_unheld = kNoPosition;
-    walk.loop_seen = false;
+  bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) {
+    return samples == 0 || !accepts_boundaries_ || run_boundary_test(samples, pos);
   }
-}
-
-// False when the frame counter would pass the largest 32-bit index: the walk
-// ends there, as at the end of the data.
-bool run_boundary_test(SliceWalk& walk, std::uint32_t wait, std::uint64_t pos) {
-  const double frame_period = walk.state.frame_period;
-  if (!accepts_boundaries(frame_period)) return true;
-  walk.pending += wait;
-  if (!walk.last_outcome.known || walk.last_outcome.samples != walk.pending) {
-    walk.last_outcome = test_boundary(walk.pending, frame_period);
+  bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) {
+    pending_ += samples;  // never a boundary test on its own
+    return true;
   }
-  if (!walk.last_outcome.accepted) return true;
-  const std::int32_t k = walk.last_outcome.frames;
-  walk.pending = 0;
-  close_open_records(walk, pos);
-  if (walk.counter > std::numeric_limits<std::int32_t>::max() - k) return false;
-  walk.counter += k;
-  return true;
-}
+  bool skip(std::uint64_t /*pos*/) { return true; }
 
-void append_write(SliceWalk& walk, const vgm::Command& command) {
-  OpenFrame& open = walk.open[command.chip()];
-  open.frame = walk.counter;
-  if (open.used == kOpenFrameBytes) {
-    if (open.first_unheld == kNoPosition) open.first_unheld = command.pos;
-    return;
+ private:
+  const BoundaryOutcome& outcome_for(std::uint32_t samples) {
+    BoundaryOutcome& outcome = recent_outcomes_[samples % recent_outcomes_.size()];
+    if (!outcome.known || outcome.samples != samples) outcome = test_boundary(samples, state_.frame_period);
+    return outcome;
   }
-  open.writes[open.used] = command.reg();
-  open.writes[open.used + 1] = command.value();
-  open.used += 2;
-}
 
-void walk_commands(SliceWalk& walk, vgm::CommandReader& reader) {
-  // 0 means no loop point; no command starts at the largest position either.
-  const std::uint64_t loop_pos = walk.state.loop_pos != 0 ? walk.state.loop_pos : kNoPosition;
-  vgm::Command command;
-  while (reader.next(command)) {
-    if (command.pos == loop_pos) walk.loop_seen = true;
-    switch (command.kind) {
-      case vgm::CommandKind::ay_write: append_write(walk, command); break;
-      case vgm::CommandKind::short_wait: walk.pending += command.wait(); break;
-      case vgm::CommandKind::wait:
-        if (command.wait() != 0 && !run_boundary_test(walk, command.wait(), command.pos)) return;
-        break;
-      default: break;
+  // False when the frame counter would pass the largest 32-bit index: the
+  // walk ends there, as at the end of the data.
+  bool run_boundary_test(std::uint32_t wait, std::uint64_t pos) {
+    pending_ += wait;
+    const BoundaryOutcome& outcome = outcome_for(pending_);
+    if (!outcome.accepted) return true;
+    pending_ = 0;
+    close_open_frames(pos);
+    if (counter_ > std::numeric_limits<std::int32_t>::max() - outcome.frames) return false;
+    counter_ += outcome.frames;
+    return true;
+  }
+
+  // The loop flag goes to the first record closed after the loop point, chip 0 first.
+  void close_open_frames(std::uint64_t boundary_pos) {
+    for (std::size_t chip = 0; chip < open_.size(); ++chip) {
+      OpenFrame& open = open_[chip];
+      if (!open.has_record()) continue;
+      consumer_.take_frame(chip, {counter_, loop_seen_, open.held()});
+      if (open.first_unheld != kNoPosition) pass_unheld_writes(chip, open.first_unheld, boundary_pos);
+      open.anchor = false;
+      open.next = open.buffer.get();
+      open.first_unheld = kNoPosition;
+      loop_seen_ = false;
     }
   }
+
+  // The writes from `from` up to `to` that did not fit the buffer. The walk
+  // has passed this stretch before, so it holds no unrecognised opcode.
+  void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
+    UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].buffer.get());
+    vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
+    writes.hand_over();
+  }
+
+  const ConversionState& state_;
+  Consumer& consumer_;
+  bool accepts_boundaries_;
+  bool loop_seen_ = false;     // passed the loop point, no record has taken it yet
+  std::uint32_t pending_ = 0;  // samples since the last accepted boundary
+  std::int32_t counter_ = 0;   // index of the current frame
+  std::array<OpenFrame, 2> open_{};
+  std::array<BoundaryOutcome, 8> recent_outcomes_{};
+};
+
+// The walk over the sound data, split at the loop point when a command may
+// start there: the walk passes it only when a command starts exactly there.
+template <typename Consumer>
+vgm::WalkStop walk_with_loop_point(const ConversionState& state, Slicer<Consumer>& slicer) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
+  if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
+    return vgm::walk_sound_data(state, slicer);
+  }
+  const vgm::WalkStop before = vgm::walk_commands(bytes, state.data_pos, loop_pos, slicer);
+  if (before.end != vgm::WalkEnd::limit) return before;
+  if (before.pos == loop_pos) slicer.pass_loop_point();
+  return vgm::walk_commands(bytes, before.pos, state.end_pos, slicer);
+}
+
+template <typename Consumer>
+int slice_into(const ConversionState& state, Consumer& consumer) {
+  Slicer<Consumer> slicer(state, consumer);
+  // Writes after the last accepted boundary belong to no frame: the open
+  // frames are dropped when the walk ends.
+  return walk_with_loop_point(state, slicer).end == vgm::WalkEnd::unknown_opcode ? 1 : 0;
 }
 
 }  // namespace
 
-int slice_frames(const ConversionState& state, FrameConsumer& consumer) {
-  SliceWalk walk{state, consumer};
-  vgm::CommandReader reader(state);
-  // Writes after the last accepted boundary belong to no frame: the open
-  // frames are dropped when the walk ends.
-  walk_commands(walk, reader);
-  return reader.stopped_at_unknown_opcode() ? 1 : 0;
-}
+int slice_frames(const ConversionState& state, FrameConsumer& consumer) { return slice_into(state, consumer); }
+
+int slice_frames(const ConversionState& state, StreamEncoders& encoders) { return slice_into(state, encoders); }

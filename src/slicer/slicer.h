@@ -22,3 +22,7 @@ class FrameConsumer {
 // closed frame to consumer. Returns 1 when the walk stopped at an
 // unrecognised opcode, else 0.
 int slice_frames(const ConversionState& state, FrameConsumer& consumer);
+
+// The same walk feeding the PSG encoders directly, without a virtual call per frame.
+class StreamEncoders;
+int slice_frames(const ConversionState& state, StreamEncoders& encoders);

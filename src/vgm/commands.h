@@ -72,60 +72,113 @@ inline constexpr std::array<OpcodeInfo, 256> kOpcodeLookup = detail::build_opcod
 // Length in bytes, opcode included, of a recognised command; 0 for any other opcode.
 constexpr std::uint8_t command_length(std::uint8_t opcode) { return kOpcodeLookup[opcode].length; }
 
-// A decoded command; its bytes lie inside the loaded file.
-struct Command {
-  const std::uint8_t* bytes = nullptr;  // the opcode, then the operands
-  std::uint32_t pos = 0;                // absolute offset of the opcode
-  CommandKind kind = CommandKind::unknown;
+inline constexpr std::uint8_t kAyWrite = 0xA0;
 
-  std::uint8_t opcode() const { return bytes[0]; }
-  // Samples at 44100 Hz, for the two wait kinds.
-  std::uint32_t wait() const {
-    switch (bytes[0]) {
-      case 0x61: return static_cast<std::uint32_t>(bytes[1] | bytes[2] << 8U);  // 0x0372 = 882
-      case 0x62: return 735;                                                   // a 60th of a second
-      case 0x63: return 882;                                                   // a 50th of a second
-      default: return (bytes[0] & 0x0FU) + 1U;                                 // 0x70-0x7F: 1 to 16
+// The register byte of an AY write: bit 7 selects the second chip, bits 0-6
+// are the register number (0 to 127, kept as they are).
+constexpr std::uint8_t ay_chip(std::uint8_t register_byte) { return static_cast<std::uint8_t>(register_byte >> 7U); }
+constexpr std::uint8_t ay_register(std::uint8_t register_byte) {
+  return static_cast<std::uint8_t>(register_byte & 0x7FU);
+}
+
+// Samples at 44100 Hz of a wait command (0x61, 0x62, 0x63, 0x70-0x7F) whose bytes start at command.
+inline std::uint32_t wait_samples(const std::uint8_t* command) {
+  switch (command[0]) {
+    case 0x61: return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
+    case 0x62: return 735;                                                       // a 60th of a second
+    case 0x63: return 882;                                                       // a 50th of a second
+    default: return (command[0] & 0x0FU) + 1U;                                   // 0x70-0x7F: 1 to 16
+  }
+}
+
+enum class WalkEnd : std::uint8_t {
+  limit,           // the next command starts at or past the end of the range or of the loaded bytes
+  end_marker,      // 0x66
+  cut_off,         // a command whose operands would reach past the loaded bytes
+  unknown_opcode,  // reported on standard output
+  handler,         // the handler asked to stop
+};
+
+// Where and why a walk stopped: pos is the offset of the command it stopped at.
+struct WalkStop {
+  WalkEnd end;
+  std::uint64_t pos;
+};
+
+// Prints "unknown opcode %02X at offset %X!".
+void report_unknown_opcode(std::uint8_t opcode, std::uint64_t pos);
+
+namespace detail {
+
+constexpr std::uint8_t longest_command() {
+  std::uint8_t longest = 0;
+  for (const OpcodeRange& range : kOpcodeRanges) longest = range.length > longest ? range.length : longest;
+  return longest;
+}
+
+// The walk up to limit. Below the end of the loaded bytes less the longest
+// command, every command fits, so the stretch there runs without the check
+// (kNearEnd false).
+template <bool kNearEnd, typename Handler>
+WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t limit,
+                      Handler& handler) {
+  while (pos < limit) {
+    const std::uint8_t opcode = data[pos];
+    // Most commands of a typical log are AY writes: decoded before the lookup.
+    if (opcode == kAyWrite) {
+      constexpr std::uint8_t kLength = command_length(kAyWrite);
+      if (kNearEnd && pos + kLength > size) return {WalkEnd::cut_off, pos};
+      if (!handler.ay_write(pos, data[pos + 1], data[pos + 2])) return {WalkEnd::handler, pos};
+      pos += kLength;
+      continue;
     }
+    const OpcodeInfo info = kOpcodeLookup[opcode];
+    if (info.kind == CommandKind::unknown) {
+      report_unknown_opcode(opcode, pos);
+      return {WalkEnd::unknown_opcode, pos};
+    }
+    if (info.kind == CommandKind::end) return {WalkEnd::end_marker, pos};
+    if (kNearEnd && pos + info.length > size) return {WalkEnd::cut_off, pos};
+    bool go_on = true;
+    switch (info.kind) {
+      case CommandKind::wait: go_on = handler.wait(pos, opcode, wait_samples(data + pos)); break;
+      case CommandKind::short_wait: go_on = handler.short_wait(pos, (opcode & 0x0FU) + 1U); break;
+      default: go_on = handler.skip(pos); break;
+    }
+    if (!go_on) return {WalkEnd::handler, pos};
+    pos += info.length;
   }
-  // For ay_write: bit 7 of the register byte selects the second chip.
-  std::uint8_t chip() const { return static_cast<std::uint8_t>(bytes[1] >> 7U); }
-  std::uint8_t reg() const { return static_cast<std::uint8_t>(bytes[1] & 0x7FU); }
-  std::uint8_t value() const { return bytes[2]; }
-};
+  return {WalkEnd::limit, pos};
+}
 
-// Decodes the sound data from data_pos on. Both walks over the data are loops
-// over next(), each handling waits and writes in its own way.
-class CommandReader {
- public:
-  explicit CommandReader(const ConversionState& state);
-  // The commands from `from` up to `to`, a range an earlier walk has passed.
-  CommandReader(const ConversionState& state, std::uint64_t from, std::uint64_t to);
+}  // namespace detail
 
-  // Decodes the next command into command and moves past it. False, with
-  // nothing decoded, at the end of the data: 0x66, end_pos, the end of the
-  // loaded bytes, a command whose operands would reach past the loaded bytes,
-  // or an unrecognised opcode, which is reported on standard output.
-  bool next(Command& command) {
-    if (pos_ >= limit_) return false;
-    const OpcodeInfo info = kOpcodeLookup[bytes_[pos_]];
-    // Operands past end_pos but inside the file are read as usual; a command
-    // cut off by the end of the file ends the data silently.
-    if (info.kind <= CommandKind::end || pos_ + info.length > bytes_.size()) return stop();
-    command = {bytes_.data() + pos_, static_cast<std::uint32_t>(pos_), info.kind};
-    pos_ += info.length;
-    return true;
-  }
+// Walks the commands that start in [from, to), stopping at 0x66 or an
+// unrecognised opcode, and hands each to the handler, which returns false to
+// stop the walk:
+//   ay_write(pos, register_byte, value)   0xA0
+//   wait(pos, opcode, samples)            0x61, 0x62, 0x63
+//   short_wait(pos, samples)              0x70-0x7F: 1 to 16 samples
+//   skip(pos)                             any other recognised command
+// pos is the command's absolute offset. No byte at or past the end of bytes is
+// read: operands past `to` but inside the file are read as usual, and a
+// command cut off by the end of the file ends the walk silently. Both walks
+// over the data, and nothing else, decode commands.
+template <typename Handler>
+WalkStop walk_commands(std::span<const std::uint8_t> bytes, std::uint64_t from, std::uint64_t to, Handler& handler) {
+  constexpr std::uint64_t kLongest = detail::longest_command();
+  const std::uint64_t size = bytes.size();
+  const std::uint64_t limit = to < size ? to : size;
+  const std::uint64_t roomy = size >= kLongest && size - kLongest + 1 < limit ? size - kLongest + 1 : limit;
+  const WalkStop stop = detail::walk_stretch<false>(bytes.data(), size, from, roomy, handler);
+  if (stop.end != WalkEnd::limit) return stop;
+  return detail::walk_stretch<true>(bytes.data(), size, stop.pos, limit, handler);
+}
 
-  bool stopped_at_unknown_opcode() const { return stopped_at_unknown_; }
-
- private:
-  bool stop();
-
-  std::span<const std::uint8_t> bytes_;
-  std::uint64_t pos_;
-  std::uint64_t limit_;  // the lesser of end_pos and the loaded size
-  bool stopped_at_unknown_ = false;
-};
+// The walk over the sound data: from data_pos up to end_pos.
+template <typename Handler>
+WalkStop walk_sound_data(const ConversionState& state, Handler& handler) {
+  return walk_commands(std::span<const std::uint8_t>(state.file_bytes), state.data_pos, state.end_pos, handler);
+}
 
 }  // namespace vgm
