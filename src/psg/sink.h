@@ -19,7 +19,7 @@ class PsgSink {
 
   void put(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > capacity_ - used_) return put_through(bytes);
-    if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    copy_bytes(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   // count copies of byte, filled in a buffer at a time.
@@ -41,6 +41,23 @@ class PsgSink {
   virtual void drain(std::span<const std::uint8_t> bytes) = 0;
 
  private:
+  // A frame's writes are a few bytes: two overlapping fixed-size copies cost
+  // less than a call to memcpy, and read nothing outside the source.
+  static void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2 && n < 4) {
+      std::memcpy(to, from, 2);
+      std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
+    }
+  }
+
   // Some tens of KiB: large enough that a write costs little per byte, small
   // enough to stay in the cache.
   static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 10;

@@ -119,7 +119,7 @@ class Slicer {
 
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     OpenFrame& open = open_[vgm::ay_chip(register_byte)];
-    if (open.next == open.end) {
+    if (open.next == open.end) [[unlikely]] {
       if (open.first_unheld == kNoPosition) open.first_unheld = pos;
       return true;
     }
@@ -164,7 +164,9 @@ class Slicer {
       OpenFrame& open = open_[chip];
       if (!open.has_record()) continue;
       consumer_.take_frame(chip, {counter_, loop_seen_, open.held()});
-      if (open.first_unheld != kNoPosition) pass_unheld_writes(chip, open.first_unheld, boundary_pos);
+      if (open.first_unheld != kNoPosition) [[unlikely]] {
+        pass_unheld_writes(chip, open.first_unheld, boundary_pos);
+      }
       open.anchor = false;
       open.next = open.buffer.get();
       open.first_unheld = kNoPosition;
@@ -174,7 +176,7 @@ class Slicer {
 
   // The writes from `from` up to `to` that did not fit the buffer. The walk
   // has passed this stretch before, so it holds no unrecognised opcode.
-  void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
+  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
     UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].buffer.get());
     vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
     writes.hand_over();
