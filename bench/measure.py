@@ -1,6 +1,8 @@
 """Times tickdump against `cat in > out` on generated VGM files and prints a table.
 
-Usage: measure.py BUILD_DIR [100k] [10m] [256m]
+Usage: measure.py BUILD_DIR [100k] [10m] [64m] [256m] [wide]
+
+"wide" is a 4 MB two-chip file whose output is over 100 times its size.
 """
 import os
 import re
@@ -9,8 +11,10 @@ import subprocess
 import sys
 import time
 
-SIZES = {"100k": 100_000, "10m": 10_000_000, "256m": 256_000_000}
-RUNS = {"100k": 40, "10m": 15, "256m": 3}
+SIZES = {"100k": 100_000, "10m": 10_000_000, "64m": 64_000_000, "256m": 256_000_000, "wide": 4_000_000}
+RUNS = {"100k": 40, "10m": 15, "64m": 7, "256m": 5, "wide": 5}
+# Peak resident memory may exceed the input by this much, at every size.
+MEMORY_ALLOWANCE_MB = 24
 
 
 def run_once(argv, stdout_path=None):
@@ -52,19 +56,21 @@ def main():
     for name in names:
         path = os.path.join(work, f"song-{name}.vgm")
         if not os.path.exists(path):
-            subprocess.run([make_vgm, path, str(SIZES[name]), "50", "dual"], check=True)
+            shape = ["wide"] if name == "wide" else ["50", "dual"]
+            subprocess.run([make_vgm, path, str(SIZES[name])] + shape, check=True)
         size = os.path.getsize(path)
         copy_time, _ = median_run(["/bin/cat", path], RUNS[name], os.path.join(work, "copy.bin"))
         convert_time, rss_kb = median_run([tickdump, path], RUNS[name])
+        output = sum(os.path.getsize(os.path.join(work, f"song-{name}.{chip}.psg")) for chip in (1, 2))
         per_byte[name] = convert_time / size
-        limit_mb = 3 * size / 1e6 + 16
-        rows.append((name, size / 1e6, convert_time * 1e3, copy_time * 1e3, convert_time / copy_time,
-                     size / 1e6 / convert_time, rss_kb / 1024, limit_mb))
-    print(f"{'input':>6} {'MB':>8} {'convert ms':>11} {'copy ms':>9} {'ratio':>6} {'MB/s':>7} "
-          f"{'peak MB':>8} {'limit MB':>9}")
-    for name, mb, convert_ms, copy_ms, ratio, rate, rss_mb, limit_mb in rows:
-        print(f"{name:>6} {mb:8.1f} {convert_ms:11.1f} {copy_ms:9.1f} {ratio:6.2f} {rate:7.0f} "
-              f"{rss_mb:8.1f} {limit_mb:9.1f}")
+        limit_mb = size / 1e6 + MEMORY_ALLOWANCE_MB
+        rows.append((name, size / 1e6, output / 1e6, convert_time * 1e3, copy_time * 1e3, convert_time / copy_time,
+                     size / 1e6 / convert_time, convert_time * 1e9 / output, rss_kb / 1024, limit_mb))
+    print(f"{'input':>6} {'MB':>7} {'out MB':>7} {'convert ms':>11} {'copy ms':>8} {'ratio':>6} {'MB/s':>6} "
+          f"{'ns/out B':>9} {'peak MB':>8} {'limit MB':>9}")
+    for name, mb, out_mb, convert_ms, copy_ms, ratio, rate, ns_out, rss_mb, limit_mb in rows:
+        print(f"{name:>6} {mb:7.1f} {out_mb:7.1f} {convert_ms:11.1f} {copy_ms:8.1f} {ratio:6.2f} {rate:6.0f} "
+              f"{ns_out:9.2f} {rss_mb:8.1f} {limit_mb:9.1f}")
     if "10m" in per_byte and "256m" in per_byte:
         print(f"time per byte, 256 MB against 10 MB: {per_byte['256m'] / per_byte['10m']:.2f}")
     if "10m" in names:

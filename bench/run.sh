@@ -2,7 +2,7 @@
 # Benchmark: conversion time against a plain copy of the same input, peak
 # memory, and instructions per input byte.
 #
-#   bench/run.sh            # 100 KB, 10 MB and 256 MB inputs
+#   bench/run.sh            # 100 kB, 10 MB, 64 MB, 256 MB and a wide 4 MB input
 #   bench/run.sh 100k 10m   # a subset
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -17,10 +17,10 @@
 
 namespace {
 
-// Streams larger than this are dropped as they are made: a tiny frame period
-// turns a few bytes of waits into millions of frame separators, which is
-// memory the fuzzer's own limit would report as a crash.
-constexpr std::size_t kLargestStreamKept = std::size_t{64} << 20;
+// Streams larger than this are checked on their frames only: a tiny frame
+// period turns a few bytes of waits into millions of frame separators, which
+// is time and memory the fuzzer's own limits would report as a crash.
+constexpr std::uint64_t kLargestStreamEncoded = std::uint64_t{64} << 20;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -28,7 +28,8 @@ void require(bool condition) {
 
 // Checks each frame as the slicer hands it over: frame indices strictly
 // increase within a chip, registers stay below 0x80, and at most one frame,
-// only in a file with a loop point, holds the loop.
+// only in a file with a loop point, holds the loop. Encodes the frames while
+// the stream they make stays small, and counts the bytes it should have.
 class CheckedEncoders final : public FrameConsumer {
  public:
   CheckedEncoders(const ConversionState& state, PsgSink& chip0, PsgSink& chip1)
@@ -37,22 +38,29 @@ class CheckedEncoders final : public FrameConsumer {
   void take_frame(std::size_t chip, const FrameRecord& record) override {
     require(chip < 2);
     require(record.frame > last_frame_[chip]);
+    if (last_frame_[chip] >= 0) expected_size[chip] += static_cast<std::uint64_t>(record.frame - last_frame_[chip]);
     last_frame_[chip] = record.frame;
     if (record.loop) {
       require(!loop_taken_ && state_.loop_pos != 0);
       loop_taken_ = true;
+      expected_size[chip] += 2;
     }
-    check_writes(record.writes);
-    encoders_.take_frame(chip, record);
+    check_writes(chip, record.writes);
+    if (expected_size[chip] > kLargestStreamEncoded) encoded[chip] = false;
+    if (encoded[chip]) encoders_.take_frame(chip, record);
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
     require(chip < 2 && last_frame_[chip] >= 0);
-    check_writes(writes);
-    encoders_.take_more_writes(chip, writes);
+    check_writes(chip, writes);
+    if (encoded[chip]) encoders_.take_more_writes(chip, writes);
   }
 
+  std::uint64_t expected_size[2] = {0, 0};
+  bool encoded[2] = {true, true};
+
  private:
-  static void check_writes(std::span<const std::uint8_t> writes) {
+  void check_writes(std::size_t chip, std::span<const std::uint8_t> writes) {
+    expected_size[chip] += writes.size();
     require(writes.size() % 2 == 0);
     for (std::size_t j = 0; j < writes.size(); j += 2) require(writes[j] < 0x80);
   }
@@ -63,17 +71,15 @@ class CheckedEncoders final : public FrameConsumer {
   bool loop_taken_ = false;
 };
 
-// Keeps a stream up to a limit and counts every byte.
-class BoundedSink final : public PsgSink {
+// Keeps a stream and checks that it is never handed an empty piece.
+class CheckedSink final : public PsgSink {
  public:
-  std::uint64_t total = 0;
   ByteArray kept;
 
  private:
   void drain(std::span<const std::uint8_t> bytes) override {
     require(!bytes.empty());
-    total += bytes.size();
-    if (kept.size() + bytes.size() <= kLargestStreamKept) kept.insert(kept.end(), bytes.begin(), bytes.end());
+    kept.insert(kept.end(), bytes.begin(), bytes.end());
   }
 };
 
@@ -97,12 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConversionState state;
   state.file_bytes.assign(data, data + size);  // exactly size bytes: ASan sees any read past them
   if (!read_header_and_estimate(state)) return 0;
-  BoundedSink sinks[2];
+  CheckedSink sinks[2];
   CheckedEncoders encoders(state, sinks[0], sinks[1]);
   slice_frames(state, encoders);
-  for (BoundedSink& sink : sinks) {
-    sink.flush();
-    if (sink.total == sink.kept.size()) check_stream(sink.kept);
+  for (std::size_t chip = 0; chip < 2; ++chip) {
+    if (!encoders.encoded[chip]) continue;
+    sinks[chip].flush();
+    require(sinks[chip].kept.size() == encoders.expected_size[chip]);
+    check_stream(sinks[chip].kept);
   }
   return 0;
 }

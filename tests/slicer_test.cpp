@@ -78,6 +78,9 @@ TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
        {{0, false, {1, 1}}}},
       {"a wait of 0 is no boundary", VgmBuilder().write(1, 1).wait(0).write(2, 2).wait_50th(),
        {{0, false, {1, 1, 2, 2}}}},
+      {"a wait of 0 tests nothing, even with a frame's samples pending",
+       VgmBuilder().write(1, 1).short_wait(16).wait(866).short_wait(16).wait(0).write(2, 2).wait(866),
+       {{0, false, {1, 1}}, {1, false, {2, 2}}}},
       {"an empty frame leaves a gap", VgmBuilder().write(1, 1).wait_50th().wait_50th().write(2, 2).wait_50th(),
        {{0, false, {1, 1}}, {2, false, {2, 2}}}},
       {"registers 16 to 127 pass through unchanged",
@@ -161,13 +164,21 @@ TEST(SliceFrames, TinyPeriodsStayWithin32Bits) {
   // count is held at the largest value, and the deviation test rejects it.
   EXPECT_TRUE(slice(VgmBuilder().write(1, 1).wait(65535).write(2, 2).wait(65535), 1e-300).chip0.empty());
 
-  // With one sample per frame each 65535 wait moves the counter on by 65535;
-  // the walk ends at the boundary that would carry it past 2^31 - 1.
+  // With one sample per frame each 65535 wait moves the counter on by 65535.
+  // The counter may reach 2^31 - 1 exactly; the walk ends at the boundary
+  // that would carry it past.
   VgmBuilder builder;
   builder.write(1, 1);
   for (int i = 0; i < 32768; ++i) builder.wait(65535);
   builder.write(2, 2).wait(65535).write(3, 3).wait(65535);
   EXPECT_EQ(slice(builder, 1.0).chip0, (Frames{{0, false, {1, 1}}, {32768 * 65535, false, {2, 2}}}));
+
+  VgmBuilder to_the_last;
+  to_the_last.write(1, 1);
+  for (int i = 0; i < 32768; ++i) to_the_last.wait(65535);
+  to_the_last.wait(32767).write(2, 2).wait(1).write(3, 3).wait(1);
+  EXPECT_EQ(slice(to_the_last, 1.0).chip0,
+            (Frames{{0, false, {1, 1}}, {std::numeric_limits<std::int32_t>::max(), false, {2, 2}}}));
 }
 
 TEST(SliceFrames, KeepsFramesBeforeAnUnknownOpcode) {

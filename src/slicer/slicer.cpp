@@ -15,9 +15,9 @@ constexpr std::uint64_t kNoPosition = std::numeric_limits<std::uint64_t>::max();
 // A boundary is accepted when the mean frame length it implies lies within
 // this share of frame_period.
 constexpr double kDeviationLimit = 0.3;
-// The writes of a frame in progress that are held in memory. A longer frame
-// (only crafted files have one) is read again from the input when it closes,
-// so that memory stays bounded whatever the input.
+// The most writes of a frame in progress held in memory, in bytes. A longer
+// frame (only crafted files have one) is read again from the input when it
+// closes, so that memory stays bounded whatever the input.
 constexpr std::size_t kOpenFrameBytes = std::size_t{1} << 20;
 
 // The outcome of a boundary test depends only on the samples waited since the
@@ -54,14 +54,17 @@ BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
   return {samples, k, within_deviation(samples, k, frame_period), true};
 }
 
-// The frame in progress of one chip: its writes gather in a buffer of
-// kOpenFrameBytes, and those that do not fit are read again from the input
-// when the frame closes. Every write of the frame belongs to the current
-// frame index, since the index moves on only after the open frames are closed.
+// The frame in progress of one chip: its writes gather in a buffer, and those
+// that do not fit are read again from the input when the frame closes; the
+// buffer then grows, up to kOpenFrameBytes, for the frames to come. Every
+// write of the frame belongs to the current frame index, since the index
+// moves on only after the open frames are closed.
 struct OpenFrame {
-  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kOpenFrameBytes]};
+  static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
+
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]};
   std::uint8_t* next = buffer.get();
-  std::uint8_t* end = buffer.get() + kOpenFrameBytes;
+  std::uint8_t* end = buffer.get() + kFirstCapacity;
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
   // Frame 0 is open for both chips from the start, writes or not, so that
   // each chip's stream begins with frame 0, anchored at the start of the music.
@@ -71,6 +74,20 @@ struct OpenFrame {
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
+  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get())}; }
+  // Empties the buffer, twice as large when the frame just closed outgrew it.
+  void reset() {
+    if (first_unheld != kNoPosition) [[unlikely]] grow();
+    next = buffer.get();
+    anchor = false;
+  }
+  [[gnu::noinline]] void grow() {
+    first_unheld = kNoPosition;
+    const std::size_t capacity = whole_buffer().size();
+    if (capacity == kOpenFrameBytes) return;
+    buffer.reset(new std::uint8_t[capacity * 2]);
+    end = buffer.get() + capacity * 2;
+  }
 };
 
 // Collects one chip's writes from a stretch of the input and hands them over
@@ -78,12 +95,12 @@ struct OpenFrame {
 template <typename Consumer>
 class UnheldWrites {
  public:
-  UnheldWrites(Consumer& consumer, std::size_t chip, std::uint8_t* buffer)
+  UnheldWrites(Consumer& consumer, std::size_t chip, std::span<std::uint8_t> buffer)
       : consumer_(consumer), chip_(chip), buffer_(buffer) {}
 
   bool ay_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
     if (vgm::ay_chip(register_byte) != chip_) return true;
-    if (used_ == kOpenFrameBytes) hand_over();
+    if (used_ == buffer_.size()) hand_over();
     buffer_[used_++] = vgm::ay_register(register_byte);
     buffer_[used_++] = value;
     return true;
@@ -93,14 +110,14 @@ class UnheldWrites {
   bool skip(std::uint64_t /*pos*/) { return true; }
 
   void hand_over() {
-    consumer_.take_more_writes(chip_, {buffer_, used_});
+    consumer_.take_more_writes(chip_, buffer_.first(used_));
     used_ = 0;
   }
 
  private:
   Consumer& consumer_;
   std::size_t chip_;
-  std::uint8_t* buffer_;
+  std::span<std::uint8_t> buffer_;  // an even number of bytes
   std::size_t used_ = 0;
 };
 
@@ -167,9 +184,7 @@ class Slicer {
       if (open.first_unheld != kNoPosition) [[unlikely]] {
         pass_unheld_writes(chip, open.first_unheld, boundary_pos);
       }
-      open.anchor = false;
-      open.next = open.buffer.get();
-      open.first_unheld = kNoPosition;
+      open.reset();
       loop_seen_ = false;
     }
   }
@@ -177,7 +192,7 @@ class Slicer {
   // The writes from `from` up to `to` that did not fit the buffer. The walk
   // has passed this stretch before, so it holds no unrecognised opcode.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
-    UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].buffer.get());
+    UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].whole_buffer());
     vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
     writes.hand_over();
   }
