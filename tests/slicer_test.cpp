@@ -51,6 +51,12 @@ Sliced slice(const VgmBuilder& builder, double frame_period = 882.0, int* status
   return {collector.chips[0], collector.chips[1]};
 }
 
+// samples of 0x70-0x7F waits, which never test a boundary on their own.
+VgmBuilder& short_waits(VgmBuilder& vgm, unsigned samples) {
+  for (; samples > 16; samples -= 16) vgm.short_wait(16);
+  return vgm.short_wait(samples);
+}
+
 TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
   struct Case {
     const char* what;
@@ -79,8 +85,10 @@ TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
       {"a wait of 0 is no boundary", VgmBuilder().write(1, 1).wait(0).write(2, 2).wait_50th(),
        {{0, false, {1, 1, 2, 2}}}},
       {"a wait of 0 tests nothing, even with a frame's samples pending",
-       VgmBuilder().write(1, 1).short_wait(16).wait(866).short_wait(16).wait(0).write(2, 2).wait(866),
-       {{0, false, {1, 1}}, {1, false, {2, 2}}}},
+       short_waits(VgmBuilder().write(1, 1), 882).wait(0).write(2, 2).wait_50th(), {{0, false, {1, 1, 2, 2}}}},
+      {"each sum of waits is tested on its own (882 and 1322 share a remainder)",
+       VgmBuilder().write(1, 1).wait(882).write(2, 2).wait(1322).write(3, 3).wait(442),
+       {{0, false, {1, 1}}, {1, false, {2, 2, 3, 3}}}},
       {"an empty frame leaves a gap", VgmBuilder().write(1, 1).wait_50th().wait_50th().write(2, 2).wait_50th(),
        {{0, false, {1, 1}}, {2, false, {2, 2}}}},
       {"registers 16 to 127 pass through unchanged",

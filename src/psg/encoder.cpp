@@ -2,8 +2,5 @@
 
 int encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1) {
   StreamEncoders encoders(chip0, chip1);
-  const int status = slice_frames(state, encoders);
-  chip0.flush();
-  chip1.flush();
-  return status;
+  return slice_frames(state, encoders);
 }
