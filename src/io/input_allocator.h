@@ -31,7 +31,13 @@ class InputAllocator {
       const std::size_t bytes = huge_block_size(n);
       void* block = std::aligned_alloc(kHugePage, bytes);
       if (block == nullptr) throw std::bad_alloc();
-      madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without it the block works the same
+      // Hints: without them the block works the same. Faulting the huge pages
+      // in before the read fills them, rather than from inside the read, was
+      // measured faster and steadier (256 MB: 50 to 230 ms against 40 to 900).
+      madvise(block, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+      madvise(block, bytes, MADV_POPULATE_WRITE);
+#endif
       return static_cast<T*>(block);
     }
 #endif
