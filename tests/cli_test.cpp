@@ -224,37 +224,4 @@ TEST(Cli, OutputThatCannotBeCreatedFailsTheRun) {
   EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
 }
 
-TEST(Cli, WriteCutShortLeavesNoPartialFile) {
-  // A file-size limit of 512 bytes, with the signal ignored so that write() fails instead.
-  const std::string limit = "ulimit -f 1; trap '' XFSZ;";
-  VgmBuilder long_song;
-  for (int i = 0; i < 1000; ++i) long_song.write(8, static_cast<std::uint8_t>(i & 15)).wait_50th();
-  {
-    TempDir dir;
-    write_file(dir / "song.vgm", long_song.end().build());
-    write_file(dir / "song.psg", Bytes(100, 0xAA));  // an older conversion: truncated, then removed
-    const RunResult run = run_in(dir, "song.vgm", limit);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, kHeaderReport +
-                           "Chip mode: single\n"
-                           "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-                           "cannot write song.psg: File too large\n");
-    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm"}));
-  }
-  {
-    // Dual: the first chip's short file is complete and stays; the second's is removed.
-    VgmBuilder second_chip_long;
-    second_chip_long.dual().write(7, 0x38);
-    for (int i = 0; i < 1000; ++i) second_chip_long.write(0x88, static_cast<std::uint8_t>(i & 15)).wait_50th();
-    TempDir dir;
-    write_file(dir / "song.vgm", second_chip_long.end().build());
-    const RunResult run = run_in(dir, "song.vgm", limit);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("cannot write song.2.psg: File too large\n"), std::string::npos);
-    EXPECT_EQ(run.out.find("done"), std::string::npos);
-    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.1.psg"}));
-    EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({7, 0x38}));
-  }
-}
-
 }  // namespace

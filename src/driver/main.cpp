@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -25,6 +27,17 @@ int run_guarded(int argc, const char* const* argv) {
   }
 }
 
+// A report that never reached its reader (a full disk, a closed pipe) fails
+// the run; the PSG files already in place stay.
+int with_report_checked(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "tickdump: cannot write the report: %s\n", std::strerror(!flushed && error != 0 ? error : EIO));
+  return 1;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -39,12 +52,12 @@ int wmain(int argc, wchar_t** wide_argv) {
     }
   } catch (const std::exception&) {
     std::printf("cannot read the command line: a path is not valid Unicode\n");
-    return 1;
+    return with_report_checked(1);
   }
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return run_guarded(argc, argv.data());
+  return with_report_checked(run_guarded(argc, argv.data()));
 }
 #else
-int main(int argc, char** argv) { return run_guarded(argc, argv); }
+int main(int argc, char** argv) { return with_report_checked(run_guarded(argc, argv)); }
 #endif

@@ -19,11 +19,11 @@ class FileSink;
 }  // namespace psg
 
 // The output files of a run, open while the streams are encoded into them:
-// single_name for chip 0, or dual_names[0] and dual_names[1]. A chip that
-// reaches no file (chip 1 of a single-chip file) gets a sink that drops its
-// stream. Opening reports nothing: the first failure is reported by
-// write_outputs, after the walk that feeds the files, so that the report keeps
-// its order.
+// single_name for chip 0, or dual_names[0] and dual_names[1]. Each is written
+// under a temporary name beside its final one. A chip that reaches no file
+// (chip 1 of a single-chip file) gets a sink that drops its stream. Opening
+// reports nothing: the first failure is reported by write_outputs, after the
+// walk that feeds the files, so that the report keeps its order.
 class PsgOutputs {
  public:
   explicit PsgOutputs(const ConversionState& state);
@@ -40,6 +40,9 @@ class PsgOutputs {
   DiscardSink discard_;
 };
 
-// Completes the output files. On the first failure prints one line naming the
-// path and the reason, removes what this run could not complete and returns false.
+// Completes the output files and gives them their final names, all of them
+// or none: every file is complete before the first is renamed. On a failure
+// prints one line naming the final path and the reason, removes the
+// temporary files and returns false; the files under the final names are
+// then those from before the run.
 bool write_outputs(PsgOutputs& outputs);

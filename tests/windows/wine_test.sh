@@ -96,6 +96,34 @@ else
   fail "unwritable output: $(cat "$dir/.out")"
 fi
 
+# An existing output is replaced by the new file, and no temporary file stays.
+dir="$work/replace"
+mkdir -p "$dir"
+cp "$inputs/demo.vgm" "$dir/song.vgm"
+printf 'an older conversion' >"$dir/song.psg"
+run_in "$dir" "$exe" song.vgm
+if [ "$(cat "$dir/.status")" = 0 ] && cmp -s "$dir/song.psg" "$work/demo/linux/demo.psg" &&
+  [ "$(ls -A "$dir" | grep -v '^\.\(out\|err\|status\)$' | grep -c '^\.')" = 0 ]; then
+  pass
+else
+  fail "replace an existing output: status $(cat "$dir/.status"), $(ls -A "$dir" | tr '\n' ' ')"
+fi
+
+# Dual mode with a folder under the second output name: the write fails and
+# the first output from before the run stays as it was.
+dir="$work/dual-failure"
+mkdir -p "$dir/song.2.psg"
+cp "$inputs/dual-60hz-loop-first.vgm" "$dir/song.vgm"
+printf 'an older conversion' >"$dir/song.1.psg"
+run_in "$dir" "$exe" song.vgm
+if [ "$(cat "$dir/.status")" = 1 ] && grep -q '^cannot write song.2.psg: ' "$dir/.out" &&
+  [ "$(cat "$dir/song.1.psg")" = 'an older conversion' ] && [ -d "$dir/song.2.psg" ] &&
+  [ "$(ls -A "$dir" | grep -v '^\.\(out\|err\|status\)$' | grep -c '^\.')" = 0 ]; then
+  pass
+else
+  fail "failed dual write: status $(cat "$dir/.status"), $(cat "$dir/.out"), $(ls -A "$dir" | tr '\n' ' ')"
+fi
+
 dir="$work/usage"
 mkdir -p "$dir"
 run_in "$dir" "$exe"

@@ -1,0 +1,53 @@
+#pragma once
+// A file written under a temporary name beside its final path, which takes
+// the final name only once it is complete: whatever stops a run, a file under
+// the final name is either the previous one or a whole new one.
+//
+// The temporary file is created exclusively, with a name no other run picks
+// (a dot, the final name, the process id and a random number), and with the
+// permissions a plain create gives (0666 less the umask). Renaming it over
+// the final name replaces a symbolic link there rather than writing through
+// it, as mv does. SIGINT, SIGTERM and SIGHUP remove the temporary files of
+// the run before ending it as the signal would have.
+//
+// Windows: the same, through the UTF-16 API, except that an interrupted run
+// may leave its temporary file behind (an open file cannot be removed there).
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class ReplacingFile {
+ public:
+  // Creates the temporary file; on failure, error() tells why.
+  explicit ReplacingFile(std::string final_path);
+  // Removes the temporary file unless it has replaced the final one.
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // Each returns false on the first failure, which error() keeps; later calls do nothing.
+  bool write(std::span<const std::uint8_t> bytes);
+  bool close();
+  // False, with EISDIR, when a directory holds the final name.
+  bool check_final_name();
+  // Renames the closed file over the final name.
+  bool replace();
+
+  int error() const { return error_; }
+  const std::string& final_path() const { return final_path_; }
+
+ private:
+  bool fail(int error);
+  void remove_temporary();
+
+  std::string final_path_;
+  std::string temporary_path_;
+  int fd_ = -1;
+  int error_ = 0;
+  int cleanup_slot_ = -1;  // in the table the signal handler reads
+};
+
+// From now on a write past the file-size limit fails with EFBIG instead of
+// killing the process with SIGXFSZ (POSIX only).
+void ignore_file_size_signal();
