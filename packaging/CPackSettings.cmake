@@ -6,9 +6,14 @@ set(CPACK_PACKAGE_NAME tickdump)
 set(CPACK_PACKAGE_VENDOR "the tickdump authors")
 set(CPACK_PACKAGE_CONTACT "${TICKDUMP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "tickdump reads a VGM file, estimates the frame rate its AY-3-8910 music was played at \
-from the waits of the log, cuts the register writes into frames and writes one PSG file per chip.")
+# Lines of at most 80 columns: the Debian package shows them as they are.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+tickdump turns a VGM log of AY-3-8910 music, as ripped from games and demos
+of the ZX Spectrum, Amstrad CPC, MSX and Atari ST, into PSG files, the
+register dumps that hardware players and chiptune trackers take.
+It estimates the frame rate the music was played at from the waits of the
+log, cuts the register writes into frames of that length and writes one PSG
+file per chip, the loop point marked.]=])
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")

@@ -10,7 +10,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 "$here/check_converts_demo.sh" "$prefix/bin/tickdump" "$build/tickdump"
-test -f "$prefix/share/doc/tickdump/LICENSE"
-warnings=$(groff -man -ww -z "$prefix/share/man/man1/tickdump.1" 2>&1)
+test -f "$prefix/share/doc/tickdump/copyright"
+warnings=$(gzip -dc "$prefix/share/man/man1/tickdump.1.gz" | groff -man -ww -z 2>&1)
 [ -z "$warnings" ] || { echo "man page warnings: $warnings"; exit 1; }
 echo "man page renders cleanly"
