@@ -26,22 +26,22 @@ void print_header_report(const ConversionState& state) {
   std::printf("Chip mode: %s\n", state.dual ? "dual" : "single");
 }
 
-void estimate_timing(ConversionState& state) {
-  IntervalHistogram histogram;
-  collect_intervals(state, histogram);
-  estimate_frame_period(state, histogram);
-}
-
 }  // namespace
 
 bool read_header_and_estimate(ConversionState& state) {
+  IntervalHistogram histogram;
+  return read_header_and_estimate(state, histogram);
+}
+
+bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram) {
   if (!read_header(state)) {
     std::printf("not a vaild VGM file!\n");
     return false;
   }
   print_header_report(state);
   assign_tuning_values(state);
-  estimate_timing(state);
+  collect_intervals(state, histogram);
+  estimate_frame_period(state, histogram);
   std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", state.frame_period,
               kSampleRate / state.frame_period);
   return true;

@@ -1,0 +1,224 @@
+// The page: takes VGM and VGZ files from the chooser or from a drop anywhere
+// on the page, has the worker convert them one after the other, and shows
+// each file's report, its PSG files as downloads and the picture of its waits.
+"use strict";
+
+const SAMPLE_RATE = 44100;
+const REFERENCE_PERIODS = [
+  { samples: 735, label: "60 Hz" },
+  { samples: 882, label: "50 Hz" },
+];
+const SVG = "http://www.w3.org/2000/svg";
+
+const chooser = document.getElementById("files");
+const statusLine = document.getElementById("status");
+const results = document.getElementById("results");
+
+const worker = new Worker(URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" })));
+const queue = [];
+const pending = new Map();
+let converting = null;
+let nextId = 1;
+let done = 0;
+
+worker.onmessage = (event) => {
+  const settle = pending.get(event.data.id);
+  pending.delete(event.data.id);
+  settle(event.data);
+};
+
+function element(tag, attributes = {}, text = "") {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (text) node.textContent = text;
+  return node;
+}
+
+function showStatus() {
+  if (converting) {
+    const waiting = queue.length ? `, ${queue.length} waiting` : "";
+    statusLine.textContent = `Converting ${converting}${waiting}…`;
+  } else if (done) {
+    statusLine.textContent = `${done} ${done === 1 ? "file" : "files"} converted. Choose or drop more.`;
+  }
+  document.body.classList.toggle("busy", Boolean(converting));
+}
+
+function addFiles(files) {
+  for (const file of files) {
+    const section = element("section", { class: "result waiting", "aria-busy": "true" });
+    section.append(element("h2", {}, file.name), element("p", { class: "state" }, "Waiting"));
+    results.prepend(section);
+    queue.push({ file, section });
+  }
+  showStatus();
+  convertNext();
+}
+
+// A .vgz file is gzip: it is converted as the .vgm it holds, under that name.
+async function readInput(file) {
+  const compressed = /\.vgz$/i.test(file.name);
+  if (!compressed) return { name: file.name, bytes: await file.arrayBuffer() };
+  const name = file.name.slice(0, -4) + (file.name.endsWith(".vgz") ? ".vgm" : ".VGM");
+  const stream = file.stream().pipeThrough(new DecompressionStream("gzip"));
+  return { name, bytes: await new Response(stream).arrayBuffer(), compressed: true };
+}
+
+function runInWorker(name, bytes) {
+  const id = nextId++;
+  return new Promise((settle) => {
+    pending.set(id, settle);
+    worker.postMessage({ id, name, bytes }, [bytes]);
+  });
+}
+
+async function convertNext() {
+  if (converting || !queue.length) return;
+  const { file, section } = queue.shift();
+  converting = file.name;
+  section.querySelector(".state").textContent = "Converting";
+  showStatus();
+  let input;
+  try {
+    input = await readInput(file);
+  } catch (error) {
+    showFailure(section, `cannot decompress ${file.name}: it is not a gzip file`);
+  }
+  if (input) {
+    const result = await runInWorker(input.name, input.bytes);
+    if (result.failure) showFailure(section, `the converter stopped: ${result.failure}`);
+    else showResult(section, file, input, result);
+  }
+  done++;
+  converting = null;
+  showStatus();
+  convertNext();
+}
+
+function finish(section, state) {
+  section.classList.remove("waiting");
+  section.removeAttribute("aria-busy");
+  section.querySelector(".state").remove();
+  section.dataset.state = state;
+}
+
+function showFailure(section, message) {
+  finish(section, "failed");
+  section.append(element("p", { class: "failure" }, message));
+}
+
+function showResult(section, file, input, result) {
+  finish(section, result.status === 0 ? "converted" : "rejected");
+  if (input.compressed) section.querySelector("h2").textContent = `${file.name} (converted as ${input.name})`;
+  section.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
+    result.report.map((line) => line + "\n").join("")));
+  if (result.outputs.length) {
+    const list = element("ul", { class: "downloads" });
+    for (const output of result.outputs) {
+      const link = element("a", {
+        href: URL.createObjectURL(new Blob([output.bytes], { type: "application/octet-stream" })),
+        download: output.name,
+      }, output.name);
+      const item = element("li");
+      item.append(link, ` (${output.bytes.length.toLocaleString("en")} bytes)`);
+      list.append(item);
+    }
+    section.append(list);
+  } else {
+    section.append(element("p", { class: "failure" }, "No PSG file: see the report."));
+  }
+  if (result.status === 0) {
+    section.append(plotWaits(result.histogram, result.framePeriod, file.name));
+    section.append(element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
+  }
+}
+
+function svg(tag, attributes = {}, text = "") {
+  const node = document.createElementNS(SVG, tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (text) node.textContent = text;
+  return node;
+}
+
+// Interval in samples across, count up. Counts on a log scale when they
+// differ by two orders of magnitude or more. Intervals far past the common
+// ones are counted in the caption rather than squeezing the picture.
+function plotWaits(histogram, framePeriod, fileName) {
+  const figure = element("figure", { class: "plot" });
+  const { intervals, counts } = histogram;
+  const estimated = Number.isFinite(framePeriod) && framePeriod > 0;
+  let largest = 1000;
+  if (estimated) largest = Math.max(largest, framePeriod * 1.6);
+  const shown = [];
+  let beyond = 0;
+  for (let i = 0; i < intervals.length; i++) {
+    if (intervals[i] >= 0 && intervals[i] <= Math.max(largest, 0)) shown.push([intervals[i], counts[i]]);
+    else beyond += counts[i];
+  }
+  let maxCount = 1;
+  for (const [, count] of shown) maxCount = Math.max(maxCount, count);
+  let minCount = maxCount;
+  for (const [, count] of shown) minCount = Math.min(minCount, count);
+  const logarithmic = maxCount / minCount >= 100;
+  const width = 640, height = 260, left = 56, right = 16, top = 22, bottom = 44;
+  const x = (samples) => left + (samples / largest) * (width - left - right);
+  const y = (count) => {
+    const share = logarithmic ? Math.log10(count) / Math.log10(maxCount || 10) : count / maxCount;
+    return height - bottom - (Number.isFinite(share) ? share : 0) * (height - top - bottom);
+  };
+  const description = estimated
+    ? `Waits between frames in ${fileName}: the estimate is ${framePeriod.toFixed(1)} samples (${(SAMPLE_RATE / framePeriod).toFixed(3)} Hz).`
+    : `Waits between frames in ${fileName}: no interval is common enough for an estimate.`;
+  const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
+  plot.append(svg("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }));
+  plot.append(svg("line", { class: "axis", x1: left, y1: top, x2: left, y2: height - bottom }));
+  for (let tick = 0; tick <= largest; tick += largest > 3000 ? 1000 : 200) {
+    plot.append(svg("text", { class: "tick", x: x(tick), y: height - bottom + 16, "text-anchor": "middle" }, String(tick)));
+  }
+  plot.append(svg("text", { class: "axis-label", x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle" },
+    "interval between frames, in samples at 44100 Hz"));
+  plot.append(svg("text", { class: "tick", x: left - 6, y: y(maxCount) + 4, "text-anchor": "end" }, maxCount.toLocaleString("en")));
+  plot.append(svg("text", { class: "tick", x: left - 6, y: height - bottom, "text-anchor": "end" }, logarithmic ? "1" : "0"));
+  plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
+    transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, logarithmic ? "count (log scale)" : "count"));
+  for (const { samples, label } of REFERENCE_PERIODS) {
+    plot.append(svg("line", { class: "reference", x1: x(samples), y1: top, x2: x(samples), y2: height - bottom }));
+    plot.append(svg("text", { class: "reference-label", x: x(samples) + 3, y: top + 10 }, label));
+  }
+  // The estimate behind the bars, so that a bar at the estimate stays
+  // visible, with a marker above the plot.
+  if (estimated) {
+    const at = x(framePeriod);
+    plot.append(svg("line", { class: "estimate", "data-estimate": String(framePeriod), x1: at, y1: top, x2: at, y2: height - bottom }));
+    plot.append(svg("path", { class: "estimate-marker", d: `M ${at - 6} ${top - 10} L ${at + 6} ${top - 10} L ${at} ${top} Z` }));
+    plot.append(svg("text", { class: "estimate-label", x: at + 8, y: top + 24 }, `estimate ${framePeriod.toFixed(1)}`));
+  }
+  for (const [interval, count] of shown) {
+    const bar = svg("line", { class: "bar", x1: x(interval), x2: x(interval), y1: height - bottom, y2: Math.min(y(count), height - bottom - 2) });
+    bar.append(svg("title", {}, `${interval} samples: ${count.toLocaleString("en")} times`));
+    plot.append(bar);
+  }
+  figure.append(plot);
+  const caption = beyond ? ` ${beyond.toLocaleString("en")} longer ${beyond === 1 ? "interval is" : "intervals are"} not drawn.` : "";
+  figure.append(element("figcaption", {}, description + caption));
+  return figure;
+}
+
+chooser.addEventListener("change", () => {
+  addFiles([...chooser.files]);
+  chooser.value = "";
+});
+
+// Drop files anywhere on the page.
+document.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  document.body.classList.add("dragging");
+});
+document.addEventListener("dragleave", (event) => {
+  if (!event.relatedTarget) document.body.classList.remove("dragging");
+});
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  document.body.classList.remove("dragging");
+  addFiles([...event.dataTransfer.files]);
+});

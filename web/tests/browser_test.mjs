@@ -1,0 +1,183 @@
+// The web page in Debian's Chromium, headless, driven by playwright-core:
+// for files written by our own generators, the report on the page equals the
+// command line's standard output, the bytes behind every download link equal
+// the files the command line writes, and the plot marks the estimate. The
+// page runs offline from the unpacked ZIP, and any request outside its own
+// files fails the test.
+//
+//   node tests/browser_test.mjs PAGE_ZIP LINUX_BUILD_DIR SCREENSHOT.png
+
+import { chromium } from "playwright-core";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
+
+const [zipPath, linuxBuild, screenshotPath] = process.argv.slice(2).map((p) => path.resolve(p));
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "tickdump-web-"));
+let failures = 0;
+
+function check(what, test) {
+  try {
+    test();
+    console.log(`ok: ${what}`);
+  } catch (error) {
+    failures++;
+    console.log(`FAILED: ${what}\n${error.message}`);
+  }
+}
+
+// The page, unpacked from its ZIP.
+execFileSync("unzip", ["-q", zipPath, "-d", path.join(work, "page")]);
+const pageDir = path.join(work, "page", fs.readdirSync(path.join(work, "page"))[0]);
+
+// The inputs, from our own generators.
+const inputs = path.join(work, "inputs");
+fs.mkdirSync(inputs);
+fs.mkdirSync(path.join(work, "corpus"));
+execFileSync(path.join(linuxBuild, "fuzz/make_corpus"), [path.join(work, "corpus")]);
+fs.copyFileSync(path.join(repository, "examples/demo.vgm"), path.join(inputs, "demo.vgm"));
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two chips.vgm"), "200000", "60", "dual"]);
+fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(fs.readFileSync(path.join(inputs, "demo.vgm"))));
+fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
+fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
+
+// What the command line prints and writes for each, run on the file the page
+// converts (a .vgz as the .vgm it holds).
+function commandLine(file) {
+  const dir = fs.mkdtempSync(path.join(work, "cli-"));
+  const name = file.replace(/\.vgz$/, ".vgm");
+  const bytes = fs.readFileSync(path.join(inputs, file));
+  fs.writeFileSync(path.join(dir, name), file.endsWith(".vgz") ? zlib.gunzipSync(bytes) : bytes);
+  const started = process.hrtime.bigint();
+  let report;
+  let status = 0;
+  try {
+    report = execFileSync(path.join(linuxBuild, "tickdump"), [name], { cwd: dir, encoding: "utf8" });
+  } catch (error) {
+    report = error.stdout;
+    status = error.status;
+  }
+  const milliseconds = Number(process.hrtime.bigint() - started) / 1e6;
+  const outputs = fs.readdirSync(dir).filter((f) => f.endsWith(".psg")).sort()
+    .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(dir, f)) }));
+  return { report, status, outputs, milliseconds };
+}
+
+const files = fs.readdirSync(inputs).sort();
+const expected = Object.fromEntries(files.map((file) => [file, commandLine(file)]));
+
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
+const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+await context.setOffline(true);
+const page = await context.newPage();
+const foreignRequests = [];
+const pageUrl = new URL(`file://${pageDir}/`).href;
+page.on("request", (request) => {
+  const url = request.url();
+  if (!url.startsWith(pageUrl) && !url.startsWith("blob:") && !url.startsWith("data:")) foreignRequests.push(url);
+});
+const pageErrors = [];
+page.on("pageerror", (error) => pageErrors.push(error.message));
+page.on("console", (message) => {
+  if (message.type() === "error") pageErrors.push(message.text());
+});
+
+await page.goto(`${pageUrl}index.html`);
+await page.keyboard.press("Tab");
+const focused = await page.evaluate(() => document.activeElement.id);
+const labelled = await page.evaluate(() => document.querySelector('label[for="files"]')?.textContent);
+check("the file chooser takes the focus from the keyboard and is labelled", () => {
+  assert.equal(focused, "files");
+  assert.ok(labelled);
+});
+
+await page.setInputFiles("#files", files.map((file) => path.join(inputs, file)));
+await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
+  files.length, { timeout: 120000 });
+const status = await page.textContent("#status");
+check("the page says when every file is converted", () => assert.match(status, new RegExp(`^${files.length} files converted`)));
+
+const sections = await page.$$eval(".result", (nodes) => nodes.map((node) => ({
+  title: node.querySelector("h2").textContent,
+  state: node.dataset.state,
+  report: node.querySelector(".report")?.textContent ?? null,
+  links: [...node.querySelectorAll("a[download]")].map((a) => ({ name: a.getAttribute("download"), href: a.href })),
+  estimate: node.querySelector(".plot .estimate")?.dataset.estimate ?? null,
+  plotted: Boolean(node.querySelector(".plot svg")),
+  milliseconds: Number(/Converted in (\d+) ms/.exec(node.querySelector(".timing")?.textContent ?? "")?.[1]),
+})));
+
+async function linkBytes(href) {
+  const base64 = await page.evaluate(async (url) => {
+    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, href);
+  return Buffer.from(base64, "base64");
+}
+
+for (const file of files) {
+  const section = sections.find((s) => s.title === file || s.title.startsWith(`${file} (`));
+  const cli = expected[file];
+  check(`${file}: shown on the page`, () => assert.ok(section));
+  if (!section) continue;
+  check(`${file}: the report equals the command line's`, () => assert.equal(section.report, cli.report));
+  check(`${file}: the links name the command line's files`, () =>
+    assert.deepEqual(section.links.map((l) => l.name).sort(), cli.outputs.map((o) => o.name)));
+  for (const output of cli.outputs) {
+    const link = section.links.find((l) => l.name === output.name);
+    if (!link) continue;
+    const bytes = await linkBytes(link.href);
+    check(`${file}: ${output.name} is byte for byte the command line's (${output.bytes.length} bytes)`,
+      () => assert.ok(bytes.equals(output.bytes)));
+  }
+  const estimateLine = /estimated frame rate = (\S+) samples/.exec(cli.report);
+  if (cli.status === 0) {
+    check(`${file}: the plot is there and marks the estimate ${estimateLine[1]}`, () => {
+      assert.ok(section.plotted);
+      assert.equal(Number(section.estimate).toFixed(1), estimateLine[1]);
+    });
+  } else {
+    check(`${file}: rejected, without a link`, () => {
+      assert.equal(section.state, "rejected");
+      assert.equal(section.links.length, 0);
+    });
+  }
+}
+
+const large = sections.find((s) => s.title === "large.vgm");
+console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["large.vgm"].milliseconds.toFixed(0)} ms on the command line (whole process)`);
+
+check("the page requested nothing outside its own files", () => assert.deepEqual(foreignRequests, []));
+check("the page reported no error", () => assert.deepEqual(pageErrors, []));
+
+// Readable at 360 px: nothing wider than the screen but the reports, which scroll.
+await page.setViewportSize({ width: 360, height: 800 });
+const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide`));
+
+// The screenshot: the first few results, as a user sees them.
+await page.evaluate(() => {
+  for (const node of [...document.querySelectorAll(".result")].slice(4)) node.remove();
+});
+await page.setViewportSize({ width: 1000, height: 900 });
+await page.screenshot({ path: screenshotPath, fullPage: true });
+await page.emulateMedia({ colorScheme: "dark" });
+await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-dark.png"), fullPage: true });
+console.log(`screenshots: ${screenshotPath}`);
+
+await browser.close();
+fs.rmSync(work, { recursive: true, force: true });
+console.log(failures ? `${failures} checks failed` : "all checks passed");
+process.exit(failures ? 1 : 0);
