@@ -210,6 +210,23 @@ TEST(Cli, UnreadableInputFailsCleanly) {
   EXPECT_FALSE(fs::exists(dir / "locked.psg"));
 }
 
+TEST(Cli, UnknownOpcodeLinesComeBeforeAWriteFailure) {
+  // The output is written during the second walk, but its failure is told
+  // after that walk's own line, as the report has always been ordered.
+  TempDir dir;
+  write_file(dir / "song.vgm", VgmBuilder().write(1, 1).wait_50th().bytes({0x67, 0x66}).build());
+  fs::create_directory(dir / "song.psg");
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, kHeaderReport +
+                         "Chip mode: single\n"
+                         "unknown opcode 67 at offset 84!\n"
+                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+                         "unknown opcode 67 at offset 84!\n"
+                         "cannot write song.psg: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir / "song.psg"));
+}
+
 TEST(Cli, OutputThatCannotBeCreatedFailsTheRun) {
   TempDir dir;
   write_file(dir / "song.vgm", three_frames().dual().build());
