@@ -162,6 +162,23 @@ console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["larg
 check("the page requested nothing outside its own files", () => assert.deepEqual(foreignRequests, []));
 check("the page reported no error", () => assert.deepEqual(pageErrors, []));
 
+// A file dropped anywhere on the page is converted like a chosen one.
+const demoBytes = [...fs.readFileSync(path.join(inputs, "demo.vgm"))];
+const dropped = await page.evaluateHandle((bytes) => {
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([new Uint8Array(bytes)], "dropped.vgm"));
+  return transfer;
+}, demoBytes);
+await page.dispatchEvent("main", "drop", { dataTransfer: dropped });
+await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
+  files.length + 1, { timeout: 60000 });
+const droppedReport = await page.textContent(".result:first-child .report");
+const droppedLink = await page.getAttribute(".result:first-child a[download]", "download");
+check("a dropped file is converted like a chosen one", () => {
+  assert.equal(droppedReport, expected["demo.vgm"].report);
+  assert.equal(droppedLink, "dropped.psg");
+});
+
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });
 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
