@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "driver/input_file.h"
 #include "driver/output_names.h"
@@ -26,6 +28,14 @@ void print_header_report(const ConversionState& state) {
   std::printf("Chip mode: %s\n", state.dual ? "dual" : "single");
 }
 
+// 0 / 0 gives a NaN whose sign the hardware chooses: negative on x86, which
+// glibc prints "-nan", positive in WebAssembly. Every NaN is reported with the
+// sign bit set, so that the line reads the same wherever the C library prints
+// the sign.
+double as_reported(double value) {
+  return std::isnan(value) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0) : value;
+}
+
 }  // namespace
 
 bool read_header_and_estimate(ConversionState& state) {
@@ -42,8 +52,8 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
   assign_tuning_values(state);
   collect_intervals(state, histogram);
   estimate_frame_period(state, histogram);
-  std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", state.frame_period,
-              kSampleRate / state.frame_period);
+  std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", as_reported(state.frame_period),
+              as_reported(kSampleRate / state.frame_period));
   return true;
 }
 

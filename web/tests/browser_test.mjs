@@ -45,6 +45,15 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two ch
 fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(fs.readFileSync(path.join(inputs, "demo.vgm"))));
 fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
 fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
+// Only waits of 16 samples: no interval to estimate from, the estimate is not a number.
+const header = Buffer.alloc(0x80);
+header.write("Vgm ", 0, "latin1");
+header.writeUInt32LE(0x151, 0x08);
+header.writeUInt32LE(0x80 - 0x34, 0x34);
+header.writeUInt32LE(1773400, 0x74);
+const noEstimate = Buffer.concat([header, Buffer.from([0xa0, 0x07, 0x38, 0x7f, 0xa0, 0x08, 0x0f, 0x7f, 0x66])]);
+noEstimate.writeUInt32LE(noEstimate.length - 4, 0x04);
+fs.writeFileSync(path.join(inputs, "no-estimate.vgm"), noEstimate);
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
 
 // What the command line prints and writes for each, run on the file the page
@@ -143,7 +152,12 @@ for (const file of files) {
       () => assert.ok(bytes.equals(output.bytes)));
   }
   const estimateLine = /estimated frame rate = (\S+) samples/.exec(cli.report);
-  if (cli.status === 0) {
+  if (cli.status === 0 && estimateLine[1].includes("nan")) {
+    check(`${file}: the plot is there and says there is no estimate`, () => {
+      assert.ok(section.plotted);
+      assert.equal(section.estimate, null);
+    });
+  } else if (cli.status === 0) {
     check(`${file}: the plot is there and marks the estimate ${estimateLine[1]}`, () => {
       assert.ok(section.plotted);
       assert.equal(Number(section.estimate).toFixed(1), estimateLine[1]);
