@@ -116,11 +116,17 @@ TEST(Replace, DualModeSecondOutputFailingKeepsBothPreviousFiles) {
   }
 }
 
-// Starts the binary on path, its report thrown away; returns its process id.
-pid_t start(const fs::path& path) {
+// Starts the binary on path, its report to out (thrown away when -1), its
+// standard error to err (inherited when -1); returns its process id.
+pid_t start(const fs::path& path, int out = -1, int err = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (out < 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
   const std::string binary = TICKDUMP_BINARY;
   const std::string argument = path.string();
   char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(argument.c_str()), nullptr};
@@ -193,6 +199,24 @@ TEST(Replace, AReportThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
   EXPECT_EQ(read_text(capture / "err"), "tickdump: cannot write the report: No space left on device\n");
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
+  EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
+}
+
+TEST(Replace, AReaderThatHasGoneAwayFailsTheRunWithAMessage) {
+  // Standard output is a pipe whose reading end is already closed.
+  TempDir dir;
+  write_file(dir / "song.vgm", long_song(false));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const pid_t pid = start(dir / "song.vgm", ends[1], err);
+  close(ends[1]);
+  close(err);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  EXPECT_EQ(read_text(dir / "err"), "tickdump: cannot write the report: Broken pipe\n");
   EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
 }
 

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -59,5 +60,10 @@ int wmain(int argc, wchar_t** wide_argv) {
   return with_report_checked(run_guarded(argc, argv.data()));
 }
 #else
-int main(int argc, char** argv) { return with_report_checked(run_guarded(argc, argv)); }
+int main(int argc, char** argv) {
+  // A reader that has gone away (a pipe closed early) is a report that cannot
+  // be written: told on standard error, status 1, rather than a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  return with_report_checked(run_guarded(argc, argv));
+}
 #endif
