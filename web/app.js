@@ -148,7 +148,8 @@ function plotWaits(histogram, framePeriod, fileName) {
   const { intervals, counts } = histogram;
   const estimated = Number.isFinite(framePeriod) && framePeriod > 0;
   let largest = 1000;
-  if (estimated) largest = Math.max(largest, framePeriod * 1.6);
+  // Room for double frames, a common sight, beside the estimate.
+  if (estimated) largest = Math.max(largest, framePeriod * 2.2);
   const shown = [];
   let beyond = 0;
   for (let i = 0; i < intervals.length; i++) {
@@ -183,7 +184,8 @@ function plotWaits(histogram, framePeriod, fileName) {
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, logarithmic ? "count (log scale)" : "count"));
   for (const { samples, label } of REFERENCE_PERIODS) {
     plot.append(svg("line", { class: "reference", x1: x(samples), y1: top, x2: x(samples), y2: height - bottom }));
-    plot.append(svg("text", { class: "reference-label", x: x(samples) + 3, y: top + 10 }, label));
+    // Left of their lines: the estimate's label stands to the right of its own.
+    plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10, "text-anchor": "end" }, label));
   }
   // The estimate behind the bars, so that a bar at the estimate stays
   // visible, with a marker above the plot.

@@ -45,15 +45,27 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two ch
 fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(fs.readFileSync(path.join(inputs, "demo.vgm"))));
 fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
 fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
+// A VGM file of the given commands, version 1.51, one AY chip.
+function vgm(commands) {
+  const file = Buffer.concat([Buffer.alloc(0x80), Buffer.from([...commands, 0x66])]);
+  file.write("Vgm ", 0, "latin1");
+  file.writeUInt32LE(file.length - 4, 0x04);
+  file.writeUInt32LE(0x151, 0x08);
+  file.writeUInt32LE(0x80 - 0x34, 0x34);
+  file.writeUInt32LE(1773400, 0x74);
+  return file;
+}
 // Only waits of 16 samples: no interval to estimate from, the estimate is not a number.
-const header = Buffer.alloc(0x80);
-header.write("Vgm ", 0, "latin1");
-header.writeUInt32LE(0x151, 0x08);
-header.writeUInt32LE(0x80 - 0x34, 0x34);
-header.writeUInt32LE(1773400, 0x74);
-const noEstimate = Buffer.concat([header, Buffer.from([0xa0, 0x07, 0x38, 0x7f, 0xa0, 0x08, 0x0f, 0x7f, 0x66])]);
-noEstimate.writeUInt32LE(noEstimate.length - 4, 0x04);
-fs.writeFileSync(path.join(inputs, "no-estimate.vgm"), noEstimate);
+fs.writeFileSync(path.join(inputs, "no-estimate.vgm"), vgm([0xa0, 0x07, 0x38, 0x7f, 0xa0, 0x08, 0x0f, 0x7f]));
+// A player whose frames wander around 48.8 Hz (904 samples), with double
+// frames and a few stray short waits: the picture shows why the estimate
+// lands where it does.
+const wandering = [];
+for (let i = 0; i < 600; i++) {
+  const samples = i % 10 === 9 ? 1808 : i % 211 === 0 ? 300 : 904 + ((i * 7) % 9) - 4;
+  wandering.push(0xa0, 0x08, i & 15, 0x61, samples & 0xff, samples >> 8);
+}
+fs.writeFileSync(path.join(inputs, "wandering.vgm"), vgm(wandering));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
 
 // What the command line prints and writes for each, run on the file the page
@@ -198,9 +210,12 @@ await page.setViewportSize({ width: 360, height: 800 });
 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide`));
 
-// The screenshot: the first few results, as a user sees them.
+// The screenshot: a few results that show what the page is for.
 await page.evaluate(() => {
-  for (const node of [...document.querySelectorAll(".result")].slice(4)) node.remove();
+  const shown = ["wandering.vgm", "two chips.vgm", "no-estimate.vgm", "notes.vgm"];
+  for (const node of document.querySelectorAll(".result")) {
+    if (!shown.includes(node.querySelector("h2").textContent)) node.remove();
+  }
 });
 await page.setViewportSize({ width: 1000, height: 900 });
 await page.screenshot({ path: screenshotPath, fullPage: true });
