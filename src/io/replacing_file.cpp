@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <random>
 #include <string_view>
 
@@ -70,6 +73,8 @@ int take_cleanup_slot(const std::string& path) {
   for (int slot = 0; slot < kCleanupSlots; ++slot) {
     if (cleanup_in_use[slot] != 0) continue;
     std::memcpy(cleanup_paths[slot], path.c_str(), path.size() + 1);
+    // The path is whole before the handler may see the slot in use.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     cleanup_in_use[slot] = 1;
     return slot;
   }
@@ -103,6 +108,19 @@ std::string temporary_name(const std::string& final_path, std::uint64_t random) 
   return final_path.substr(0, start) + "." + std::string(name) + suffix;
 }
 
+// The random part of a temporary name. Where the system offers no random
+// device, the clock and the process id still make a name no other run picks
+// at the same moment; a name taken anyway is skipped by the exclusive create.
+std::uint64_t random_seed() {
+  const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    std::random_device device;
+    return now ^ (static_cast<std::uint64_t>(device()) << 32U) ^ device();
+  } catch (const std::exception&) {
+    return now;
+  }
+}
+
 int create_exclusively(const std::string& path) {
 #ifdef _WIN32
   return _wopen(file_system_path(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -115,8 +133,7 @@ int create_exclusively(const std::string& path) {
 
 ReplacingFile::ReplacingFile(std::string final_path) : final_path_(std::move(final_path)) {
   install_cleanup_handlers();
-  std::random_device device;
-  std::mt19937_64 random(device());
+  std::mt19937_64 random(random_seed());
   // Another run's file of the same name is left alone: pick another name.
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
     temporary_path_ = temporary_name(final_path_, random());
