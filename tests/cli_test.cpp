@@ -210,35 +210,40 @@ TEST(Cli, UnreadableInputFailsCleanly) {
   EXPECT_FALSE(fs::exists(dir / "locked.psg"));
 }
 
-TEST(Cli, UnknownOpcodeLinesComeBeforeAWriteFailure) {
+TEST(Cli, ADirectoryUnderAnOutputNameFailsTheRun) {
   // The output is written during the second walk, but its failure is told
-  // after that walk's own line, as the report has always been ordered.
-  TempDir dir;
-  write_file(dir / "song.vgm", VgmBuilder().write(1, 1).wait_50th().bytes({0x67, 0x66}).build());
-  fs::create_directory(dir / "song.psg");
-  const RunResult run = run_in(dir, "song.vgm");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kHeaderReport +
-                         "Chip mode: single\n"
-                         "unknown opcode 67 at offset 84!\n"
-                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-                         "unknown opcode 67 at offset 84!\n"
-                         "cannot write song.psg: Is a directory\n");
-  EXPECT_TRUE(fs::is_directory(dir / "song.psg"));
-}
-
-TEST(Cli, OutputThatCannotBeCreatedFailsTheRun) {
-  TempDir dir;
-  write_file(dir / "song.vgm", three_frames().dual().build());
-  fs::create_directory(dir / "song.1.psg");
-  const RunResult run = run_in(dir, "song.vgm");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, kHeaderReport +
-                         "Chip mode: dual\n"
-                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-                         "cannot write song.1.psg: Is a directory\n");
-  EXPECT_TRUE(fs::is_directory(dir / "song.1.psg"));
-  EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
+  // after that walk's own lines, as the report has always been ordered.
+  struct Case {
+    const char* what;
+    Bytes song;
+    const char* directory;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"after the unknown-opcode line of each walk",
+       VgmBuilder().write(1, 1).wait_50th().bytes({0x67, 0x66}).build(), "song.psg",
+       kHeaderReport +
+           "Chip mode: single\n"
+           "unknown opcode 67 at offset 84!\n"
+           "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+           "unknown opcode 67 at offset 84!\n"
+           "cannot write song.psg: Is a directory\n"},
+      {"dual, the first output: neither is written", three_frames().dual().build(), "song.1.psg",
+       kHeaderReport +
+           "Chip mode: dual\n"
+           "estimated frame rate = 882.0 samples [50.000 Hz]\n"
+           "cannot write song.1.psg: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgm", c.song);
+    fs::create_directory(dir / c.directory);
+    const RunResult run = run_in(dir, "song.vgm");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, c.report) << c.what;
+    EXPECT_TRUE(fs::is_directory(dir / c.directory)) << c.what;
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", c.directory})) << c.what;
+  }
 }
 
 }  // namespace

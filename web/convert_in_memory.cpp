@@ -37,13 +37,6 @@ struct Conversion {
 
 Conversion last;
 
-OutputFile psg_file(const std::string& name, ByteArraySink& stream) {
-  OutputFile file{name, ByteArray(psg::kPreamble.begin(), psg::kPreamble.end())};
-  const ByteArray& bytes = stream.bytes();
-  file.bytes.insert(file.bytes.end(), bytes.begin(), bytes.end());
-  return file;
-}
-
 void keep_histogram(const IntervalHistogram& histogram) {
   for (const auto& [interval, count] : histogram) {
     last.intervals.push_back(interval);
@@ -59,13 +52,15 @@ int convert(const std::uint8_t* data, std::size_t size, const char* name) {
   if (!read_header_and_estimate(state, histogram)) return 1;
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
+  // Each file as the writer makes it: the preamble, then the stream.
   ByteArraySink chips[2];
+  for (ByteArraySink& chip : chips) chip.put(psg::kPreamble);
   encode_streams(state, chips[0], chips[1]);
   if (state.dual) {
-    last.outputs.push_back(psg_file(state.dual_names[0], chips[0]));
-    last.outputs.push_back(psg_file(state.dual_names[1], chips[1]));
+    last.outputs.push_back({state.dual_names[0], chips[0].take()});
+    last.outputs.push_back({state.dual_names[1], chips[1].take()});
   } else {
-    last.outputs.push_back(psg_file(state.single_name, chips[0]));
+    last.outputs.push_back({state.single_name, chips[0].take()});
   }
   std::printf("done\n");
   return 0;

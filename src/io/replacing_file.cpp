@@ -142,15 +142,12 @@ ReplacingFile::ReplacingFile(std::string final_path) : final_path_(std::move(fin
     fd_ = create_exclusively(temporary_path_);
     if (fd_ >= 0) return;
     const int reason = errno != 0 ? errno : EIO;
-    release_cleanup_slot(cleanup_slot_);
-    cleanup_slot_ = -1;
+    forget_temporary();
     if (reason != EEXIST) {
-      temporary_path_.clear();
       fail(reason);
       return;
     }
   }
-  temporary_path_.clear();
   fail(EEXIST);
 }
 
@@ -223,9 +220,7 @@ bool ReplacingFile::replace() {
 #else
   if (std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return fail(errno);
 #endif
-  release_cleanup_slot(cleanup_slot_);
-  cleanup_slot_ = -1;
-  temporary_path_.clear();
+  forget_temporary();
   return true;
 }
 
@@ -236,6 +231,10 @@ void ReplacingFile::remove_temporary() {
 #else
   unlink(temporary_path_.c_str());
 #endif
+  forget_temporary();
+}
+
+void ReplacingFile::forget_temporary() {
   release_cleanup_slot(cleanup_slot_);
   cleanup_slot_ = -1;
   temporary_path_.clear();

@@ -40,6 +40,8 @@ class ReplacingFile {
  private:
   bool fail(int error);
   void remove_temporary();
+  // The temporary name no longer names this run's file: renamed, removed or never created.
+  void forget_temporary();
 
   std::string final_path_;
   std::string temporary_path_;

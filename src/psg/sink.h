@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "driver/conversion_state.h"
 
@@ -78,6 +79,11 @@ class ByteArraySink final : public PsgSink {
   const ByteArray& bytes() {
     flush();
     return bytes_;
+  }
+  // The whole stream, moved out; the sink is empty afterwards.
+  ByteArray take() {
+    flush();
+    return std::exchange(bytes_, {});
   }
 
  private:

@@ -142,7 +142,7 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
     bool go_on = true;
     switch (info.kind) {
       case CommandKind::wait: go_on = handler.wait(pos, opcode, wait_samples(data + pos)); break;
-      case CommandKind::short_wait: go_on = handler.short_wait(pos, (opcode & 0x0FU) + 1U); break;
+      case CommandKind::short_wait: go_on = handler.short_wait(pos, wait_samples(data + pos)); break;
       default: go_on = handler.skip(pos); break;
     }
     if (!go_on) return {WalkEnd::handler, pos};

@@ -96,14 +96,18 @@ else
   fail "unwritable output: $(cat "$dir/.out")"
 fi
 
+# No temporary file (a dot file other than the run's captures) is left in a folder.
+no_temporary_files() {  # folder
+  [ "$(ls -A "$1" | grep -v '^\.\(out\|err\|status\)$' | grep -c '^\.')" = 0 ]
+}
+
 # An existing output is replaced by the new file, and no temporary file stays.
 dir="$work/replace"
 mkdir -p "$dir"
 cp "$inputs/demo.vgm" "$dir/song.vgm"
 printf 'an older conversion' >"$dir/song.psg"
 run_in "$dir" "$exe" song.vgm
-if [ "$(cat "$dir/.status")" = 0 ] && cmp -s "$dir/song.psg" "$work/demo/linux/demo.psg" &&
-  [ "$(ls -A "$dir" | grep -v '^\.\(out\|err\|status\)$' | grep -c '^\.')" = 0 ]; then
+if [ "$(cat "$dir/.status")" = 0 ] && cmp -s "$dir/song.psg" "$work/demo/linux/demo.psg" && no_temporary_files "$dir"; then
   pass
 else
   fail "replace an existing output: status $(cat "$dir/.status"), $(ls -A "$dir" | tr '\n' ' ')"
@@ -117,8 +121,7 @@ cp "$inputs/dual-60hz-loop-first.vgm" "$dir/song.vgm"
 printf 'an older conversion' >"$dir/song.1.psg"
 run_in "$dir" "$exe" song.vgm
 if [ "$(cat "$dir/.status")" = 1 ] && grep -q '^cannot write song.2.psg: ' "$dir/.out" &&
-  [ "$(cat "$dir/song.1.psg")" = 'an older conversion' ] && [ -d "$dir/song.2.psg" ] &&
-  [ "$(ls -A "$dir" | grep -v '^\.\(out\|err\|status\)$' | grep -c '^\.')" = 0 ]; then
+  [ "$(cat "$dir/song.1.psg")" = 'an older conversion' ] && [ -d "$dir/song.2.psg" ] && no_temporary_files "$dir"; then
   pass
 else
   fail "failed dual write: status $(cat "$dir/.status"), $(cat "$dir/.out"), $(ls -A "$dir" | tr '\n' ' ')"
