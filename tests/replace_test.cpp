@@ -220,6 +220,17 @@ TEST(Replace, AReaderThatHasGoneAwayFailsTheRunWithAMessage) {
   EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
 }
 
+TEST(Replace, AnOutputNameNearTheFileSystemLimitStillWorks) {
+  // 250 of the 255 bytes a name may have: the temporary name beside it keeps
+  // only part of it.
+  const std::string base(246, 'n');
+  TempDir dir;
+  write_file(dir / (base + ".vgm"), long_song(false));
+  const RunResult run = run_in(dir, "'" + base + ".vgm'");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{base + ".vgm", base + ".psg"}));
+}
+
 TEST(Replace, ASymbolicLinkIsReplacedAndANewFileGetsThePlainPermissions) {
   TempDir dir;
   write_file(dir / "song.vgm", long_song(false));
