@@ -44,6 +44,8 @@ struct Recorder {
     commands.push_back(d);
     return commands.size() < stop_after;
   }
+  vgm::EachAyWrite<Recorder> ay_run() { return {*this}; }
+  static void end_ay_run(const vgm::EachAyWrite<Recorder>& /*run*/) {}
   bool ay_write(std::uint64_t pos, std::uint8_t reg, std::uint8_t value) {
     return record({CommandKind::ay_write, pos, reg, value});
   }
@@ -94,11 +96,16 @@ TEST(WalkCommands, SplitsTheRegisterByteIntoChipAndRegister) {
 }
 
 TEST(WalkCommands, StopsWhenTheHandlerSaysSo) {
-  const ConversionState state = loaded_state(VgmBuilder().wait_50th().write(1, 1).wait_50th().end().build());
-  Recorder recorder;
-  recorder.stop_after = 2;
-  EXPECT_EQ(vgm::walk_sound_data(state, recorder).end, vgm::WalkEnd::handler);
-  EXPECT_EQ(recorder.commands.size(), 2U);
+  const ConversionState state =
+      loaded_state(VgmBuilder().wait_50th().write(1, 1).write(2, 2).write(3, 3).wait_50th().end().build());
+  for (const std::size_t stop_after : {1U, 2U, 3U, 5U}) {
+    Recorder recorder;
+    recorder.stop_after = stop_after;
+    const vgm::WalkStop stop = vgm::walk_sound_data(state, recorder);
+    EXPECT_EQ(stop.end, vgm::WalkEnd::handler);
+    EXPECT_EQ(recorder.commands.size(), stop_after);
+    EXPECT_EQ(stop.pos, recorder.commands.back().pos);
+  }
 }
 
 TEST(WalkCommands, StopsAtEndMarkerWithoutLookingFurther) {
@@ -137,6 +144,8 @@ TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {
   };
   Bytes end_inside_last_command = concat(VgmBuilder().wait_50th().build(), {0x61, 0x72, 0x03});
   end_inside_last_command[4] = static_cast<std::uint8_t>(end_inside_last_command.size() - 4 - 2);
+  Bytes run_across_end = concat(two_frames, {0xA0, 1, 2, 0xA0, 3, 4, 0xA0, 5, 6});
+  run_across_end[4] = 0x7C + 2 + 3;  // end_pos after the first write: the run stops there
   Bytes data_past_end = two_frames;
   data_past_end[0x34] = 0x60;  // data at 0x94, past the 0x82 bytes of the file
   Bytes data_at_end = two_frames;
@@ -148,6 +157,9 @@ TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {
       {"last 4-byte command cut off", far_end(concat(two_frames, {0xD2, 1, 2})), 2, cut_off},
       {"a 4-byte command that ends the file", far_end(concat(two_frames, {0xD2, 1, 2, 3})), 3, limit},
       {"a write that ends the file", far_end(concat(two_frames, {0xA0, 1, 2})), 3, limit},
+      {"a run of writes whose last is cut off", far_end(concat(two_frames, {0xA0, 1, 2, 0xA0, 3, 4, 0xA0, 5})), 4,
+       cut_off},
+      {"a run of writes across the declared end", run_across_end, 3, limit},
       {"operands past end_pos inside the file are read", end_inside_last_command, 2, limit},
       {"data start past the file", data_past_end, 0, limit},
       {"data start at the declared end", data_at_end, 0, limit},

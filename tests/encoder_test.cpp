@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures.h"
 #include "psg/encoder.h"
 #include "vgm_builder.h"
@@ -12,10 +14,22 @@ struct Frame {
   Bytes writes;
 };
 
+// A record as the slicer hands it over: its writes may be read ahead up to
+// kFrameReadAhead bytes. The padding is 0xEE, so that a byte read ahead and
+// written out would show in the stream.
+struct PaddedRecord {
+  Bytes storage;
+  FrameRecord record;
+  PaddedRecord(std::int32_t frame, bool loop, const Bytes& writes) : storage(writes) {
+    storage.resize(std::max(writes.size(), kFrameReadAhead), 0xEE);
+    record = {frame, loop, std::span<const std::uint8_t>(storage).first(writes.size())};
+  }
+};
+
 Bytes encode(const std::vector<Frame>& frames) {
   ByteArraySink sink;
   StreamEncoder encoder(sink);
-  for (const Frame& f : frames) encoder.add_frame({f.frame, f.loop, f.writes});
+  for (const Frame& f : frames) encoder.add_frame(PaddedRecord(f.frame, f.loop, f.writes).record);
   return sink.bytes();
 }
 
@@ -47,15 +61,34 @@ TEST(StreamEncoder, LongRunsAndLargeFramesCrossTheSinkBuffer) {
   const Bytes big(200000, 0x07);
   ByteArraySink sink;
   StreamEncoder encoder(sink);
-  encoder.add_frame({0, false, Bytes{1, 1}});
-  encoder.add_frame({150001, false, big});
+  encoder.add_frame(PaddedRecord(0, false, {1, 1}).record);
+  encoder.add_frame(PaddedRecord(150001, false, big).record);
   encoder.add_writes(Bytes{2, 2});
-  encoder.add_frame({150003, true, Bytes(65535, 3)});
+  encoder.add_frame(PaddedRecord(150003, true, Bytes(65535, 3)).record);
   Bytes expected{1, 1};
   expected.insert(expected.end(), 150001, 0xFF);
   expected.insert(expected.end(), big.begin(), big.end());
   expected.insert(expected.end(), {2, 2, 0xFF, 0xFF, 0x0E, 0x00});
   expected.insert(expected.end(), 65535, 3);
+  EXPECT_TRUE(sink.bytes() == expected);
+}
+
+TEST(StreamEncoder, ManyShortFramesCrossTheSinkBuffer) {
+  // Frames of 0 to 34 bytes, most one frame after the other, some after a gap:
+  // short frames go into the sink in place, the rest through the general path,
+  // and the buffer fills and drains many times on the way.
+  ByteArraySink sink;
+  StreamEncoder encoder(sink);
+  Bytes expected;
+  std::int32_t frame = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::int32_t gap = i == 0 ? 0 : (i % 7 == 0 ? 3 : 1);
+    frame += gap;
+    const Bytes writes(static_cast<std::size_t>(i % 18) * 2, static_cast<std::uint8_t>(i));
+    expected.insert(expected.end(), static_cast<std::size_t>(gap), 0xFF);
+    expected.insert(expected.end(), writes.begin(), writes.end());
+    encoder.add_frame(PaddedRecord(frame, false, writes).record);
+  }
   EXPECT_TRUE(sink.bytes() == expected);
 }
 

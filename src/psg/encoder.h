@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "driver/conversion_state.h"
@@ -19,10 +20,20 @@ class StreamEncoder {
 
   void add_frame(const FrameRecord& record) {
     // Frame indices strictly increase within a chip, so each gap is at least 1.
-    if (last_frame_ >= 0) sink_.put_repeated(kEndOfFrame, static_cast<std::size_t>(record.frame - last_frame_));
+    const std::size_t separators = last_frame_ >= 0 ? static_cast<std::size_t>(record.frame - last_frame_) : 0;
+    last_frame_ = record.frame;
+    // Most frames follow the one before and hold a few writes: one separator
+    // and one fixed-size copy, in place.
+    if (separators <= 1 && !record.loop && record.writes.size() <= kFrameReadAhead) {
+      std::uint8_t* out = sink_.reserve(1 + kFrameReadAhead);
+      out[0] = kEndOfFrame;
+      std::memcpy(out + separators, record.writes.data(), kFrameReadAhead);
+      sink_.commit(separators + record.writes.size());
+      return;
+    }
+    sink_.put_repeated(kEndOfFrame, separators);
     if (record.loop) sink_.put(kLoopMarker);
     sink_.put(record.writes);
-    last_frame_ = record.frame;
   }
   void add_writes(std::span<const std::uint8_t> writes) { sink_.put(writes); }
 

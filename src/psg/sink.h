@@ -32,6 +32,14 @@ class PsgSink {
     }
     put_run(byte, count);
   }
+  // Room for n bytes (n at most the buffer's capacity, which is at least
+  // 4 KiB) to be written in place and then committed; bytes written past those
+  // committed are dropped.
+  std::uint8_t* reserve(std::size_t n) {
+    if (n > capacity_ - used_) flush();
+    return buffer_.get() + used_;
+  }
+  void commit(std::size_t n) { used_ += n; }
   // Hands every buffered byte on.
   void flush();
 

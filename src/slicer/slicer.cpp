@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "psg/encoder.h"
 #include "vgm/commands.h"
@@ -61,8 +65,10 @@ BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
 // moves on only after the open frames are closed.
 struct OpenFrame {
   static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
+  static_assert(kFirstCapacity >= kFrameReadAhead);
 
-  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]};
+  // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
   std::uint8_t* next = buffer.get();
   std::uint8_t* end = buffer.get() + kFirstCapacity;
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
@@ -85,7 +91,7 @@ struct OpenFrame {
     first_unheld = kNoPosition;
     const std::size_t capacity = whole_buffer().size();
     if (capacity == kOpenFrameBytes) return;
-    buffer.reset(new std::uint8_t[capacity * 2]);
+    buffer.reset(new std::uint8_t[capacity * 2]());
     end = buffer.get() + capacity * 2;
   }
 };
@@ -98,6 +104,8 @@ class UnheldWrites {
   UnheldWrites(Consumer& consumer, std::size_t chip, std::span<std::uint8_t> buffer)
       : consumer_(consumer), chip_(chip), buffer_(buffer) {}
 
+  vgm::EachAyWrite<UnheldWrites> ay_run() { return {*this}; }
+  void end_ay_run(const vgm::EachAyWrite<UnheldWrites>& /*run*/) {}
   bool ay_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
     if (vgm::ay_chip(register_byte) != chip_) return true;
     if (used_ == buffer_.size()) hand_over();
@@ -134,17 +142,79 @@ class Slicer {
   // The walk splits at the loop point, so that no command needs to be compared with it.
   void pass_loop_point() { loop_seen_ = true; }
 
-  bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
-    OpenFrame& open = open_[vgm::ay_chip(register_byte)];
-    if (open.next == open.end) [[unlikely]] {
-      if (open.first_unheld == kNoPosition) open.first_unheld = pos;
+  // Takes a run of AY writes into the open frames. The write goes to both
+  // buffers and only the chip's own moves on: no branch on the chip, whose
+  // bit changes from write to write in a two-chip file.
+  class AyRun {
+   public:
+    explicit AyRun(Slicer& slicer) : slicer_(slicer), next0_(slicer.open_[0].next), next1_(slicer.open_[1].next) {
+      count_room();
+    }
+
+    bool write(std::uint64_t pos, const std::uint8_t* operands) {
+      if (room_ == 0) [[unlikely]] {
+        // Passed and returned by value, so that the run's pointers never need an address.
+        std::tie(next0_, next1_) = slicer_.write_near_full(pos, operands[0], operands[1], next0_, next1_);
+        count_room();
+        return true;
+      }
+      --room_;
+      // Register and value as one word, as they lie in the file: the chip bit
+      // masked off, the word goes to both buffers.
+      constexpr auto kKeptBits = std::bit_cast<std::uint16_t>(std::array<std::uint8_t, 2>{0x7F, 0xFF});
+      std::uint16_t pair = 0;
+      std::memcpy(&pair, operands, sizeof pair);
+      pair &= kKeptBits;
+      std::memcpy(next0_, &pair, sizeof pair);
+      std::memcpy(next1_, &pair, sizeof pair);
+      const std::size_t chip1_step = (operands[0] >> 6U) & 2U;  // the chip bit (bit 7) times the pair's size
+      next0_ += sizeof pair - chip1_step;
+      next1_ += chip1_step;
       return true;
     }
-    std::uint8_t* out = open.next;
-    out[0] = vgm::ay_register(register_byte);
-    out[1] = value;
-    open.next = out + 2;
-    return true;
+    void give_back() const {
+      slicer_.open_[0].next = next0_;
+      slicer_.open_[1].next = next1_;
+    }
+
+   private:
+    // The writes that surely fit: as many as the fuller buffer has room for.
+    void count_room() {
+      room_ = static_cast<std::size_t>(
+                  std::min(slicer_.open_[0].end - next0_, slicer_.open_[1].end - next1_)) / 2;
+    }
+
+    Slicer& slicer_;
+    std::uint8_t* next0_;
+    std::uint8_t* next1_;
+    std::size_t room_ = 0;
+  };
+
+  AyRun ay_run() { return AyRun(*this); }
+  static void end_ay_run(const AyRun& run) { run.give_back(); }
+
+  // A write of a run once a buffer may be full, one at a time: the run's
+  // pointers come in and go out by value.
+  [[gnu::noinline]] std::pair<std::uint8_t*, std::uint8_t*> write_near_full(std::uint64_t pos,
+                                                                              std::uint8_t register_byte,
+                                                                              std::uint8_t value, std::uint8_t* next0,
+                                                                              std::uint8_t* next1) {
+    open_[0].next = next0;
+    open_[1].next = next1;
+    ay_write(pos, register_byte, value);
+    return {open_[0].next, open_[1].next};
+  }
+
+  // One write at a time, for the writes that reach a full buffer.
+  void ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
+    OpenFrame& open = open_[vgm::ay_chip(register_byte)];
+    if (open.next == open.end) {
+      if (open.first_unheld == kNoPosition) open.first_unheld = pos;
+      return;
+    }
+    open.next[0] = vgm::ay_register(register_byte);
+    open.next[1] = value;
+    open.next += 2;
   }
   bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) {
     return samples == 0 || !accepts_boundaries_ || run_boundary_test(samples, pos);
@@ -164,7 +234,7 @@ class Slicer {
 
   // False when the frame counter would pass the largest 32-bit index: the
   // walk ends there, as at the end of the data.
-  bool run_boundary_test(std::uint32_t wait, std::uint64_t pos) {
+  [[gnu::always_inline]] bool run_boundary_test(std::uint32_t wait, std::uint64_t pos) {
     pending_ += wait;
     const BoundaryOutcome& outcome = outcome_for(pending_);
     if (!outcome.accepted) return true;
@@ -177,16 +247,18 @@ class Slicer {
 
   // The loop flag goes to the first record closed after the loop point, chip 0 first.
   void close_open_frames(std::uint64_t boundary_pos) {
-    for (std::size_t chip = 0; chip < open_.size(); ++chip) {
-      OpenFrame& open = open_[chip];
-      if (!open.has_record()) continue;
-      consumer_.take_frame(chip, {counter_, loop_seen_, open.held()});
-      if (open.first_unheld != kNoPosition) [[unlikely]] {
-        pass_unheld_writes(chip, open.first_unheld, boundary_pos);
-      }
-      open.reset();
-      loop_seen_ = false;
+    close_open_frame(0, boundary_pos);
+    close_open_frame(1, boundary_pos);
+  }
+  [[gnu::always_inline]] void close_open_frame(std::size_t chip, std::uint64_t boundary_pos) {
+    OpenFrame& open = open_[chip];
+    if (!open.has_record()) return;
+    consumer_.take_frame(chip, {counter_, loop_seen_, open.held()});
+    if (open.first_unheld != kNoPosition) [[unlikely]] {
+      pass_unheld_writes(chip, open.first_unheld, boundary_pos);
     }
+    open.reset();
+    loop_seen_ = false;
   }
 
   // The writes from `from` up to `to` that did not fit the buffer. The walk

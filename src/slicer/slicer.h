@@ -6,6 +6,11 @@
 
 #include "driver/conversion_state.h"
 
+// The bytes from the start of a record's writes up to this many may be read,
+// however few writes it holds: a consumer may copy a short frame as one
+// fixed-size block.
+inline constexpr std::size_t kFrameReadAhead = 32;
+
 // Receives each chip's frames as the slicer closes them, in increasing frame
 // order within a chip, chip 0 before chip 1 at the same boundary.
 class FrameConsumer {

@@ -19,7 +19,8 @@ class IntervalCounter {
   IntervalCounter(IntervalHistogram& histogram, std::uint32_t threshold)
       : histogram_(histogram), last_(histogram.end()), threshold_(threshold) {}
 
-  bool ay_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) { return true; }
+  static vgm::NoAyWrites ay_run() { return {}; }
+  static void end_ay_run(vgm::NoAyWrites /*run*/) {}
   bool skip(std::uint64_t /*pos*/) { return true; }
   bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) {
     pending_ += samples;

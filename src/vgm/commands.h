@@ -99,6 +99,19 @@ enum class WalkEnd : std::uint8_t {
   handler,         // the handler asked to stop
 };
 
+// The run object of a handler that takes AY writes one by one through its
+// own ay_write(pos, register_byte, value).
+template <typename Handler>
+struct EachAyWrite {
+  Handler& handler;
+  bool write(std::uint64_t pos, const std::uint8_t* operands) { return handler.ay_write(pos, operands[0], operands[1]); }
+};
+
+// The run object of a handler that ignores AY writes.
+struct NoAyWrites {
+  static constexpr bool write(std::uint64_t /*pos*/, const std::uint8_t* /*operands*/) { return true; }
+};
+
 // Where and why a walk stopped: pos is the offset of the command it stopped at.
 struct WalkStop {
   WalkEnd end;
@@ -124,12 +137,25 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
                       Handler& handler) {
   while (pos < limit) {
     const std::uint8_t opcode = data[pos];
-    // Most commands of a typical log are AY writes: decoded before the lookup.
+    // Most commands of a typical log are AY writes, in runs: decoded before
+    // the lookup, a run at a time.
     if (opcode == kAyWrite) {
       constexpr std::uint8_t kLength = command_length(kAyWrite);
-      if (kNearEnd && pos + kLength > size) return {WalkEnd::cut_off, pos};
-      if (!handler.ay_write(pos, data[pos + 1], data[pos + 2])) return {WalkEnd::handler, pos};
-      pos += kLength;
+      auto run = handler.ay_run();
+      WalkEnd end = WalkEnd::limit;
+      do {
+        if (kNearEnd && pos + kLength > size) {
+          end = WalkEnd::cut_off;
+          break;
+        }
+        if (!run.write(pos, data + pos + 1)) {
+          end = WalkEnd::handler;
+          break;
+        }
+        pos += kLength;
+      } while (pos < limit && data[pos] == kAyWrite);
+      handler.end_ay_run(run);
+      if (end != WalkEnd::limit) return {end, pos};
       continue;
     }
     const OpcodeInfo info = kOpcodeLookup[opcode];
@@ -156,10 +182,15 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
 // Walks the commands that start in [from, to), stopping at 0x66 or an
 // unrecognised opcode, and hands each to the handler, which returns false to
 // stop the walk:
-//   ay_write(pos, register_byte, value)   0xA0
 //   wait(pos, opcode, samples)            0x61, 0x62, 0x63
 //   short_wait(pos, samples)              0x70-0x7F: 1 to 16 samples
 //   skip(pos)                             any other recognised command
+// AY writes (0xA0) come in runs of consecutive commands: ay_run() gives an
+// object whose write(pos, operands) takes each write of the run (operands
+// points to its register byte and value), and end_ay_run(run) takes it back
+// after the run. The object holds what a
+// write changes, so that it stays in registers through the run; a handler
+// without such state returns EachAyWrite, which calls its ay_write.
 // pos is the command's absolute offset. No byte at or past the end of bytes is
 // read: operands past `to` but inside the file are read as usual, and a
 // command cut off by the end of the file ends the walk silently. Both walks
