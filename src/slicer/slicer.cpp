@@ -32,8 +32,17 @@ struct BoundaryOutcome {
   std::uint32_t samples = 0;
   std::int32_t frames = 0;
   bool accepted = false;
-  bool known = false;
 };
+
+using RecentOutcomes = std::array<BoundaryOutcome, 8>;  // indexed by samples modulo 8
+
+// Each entry starts with a sample count of another index, which no lookup
+// can match before the entry is filled.
+constexpr RecentOutcomes unfilled_outcomes() {
+  RecentOutcomes outcomes{};
+  for (std::uint32_t i = 0; i < outcomes.size(); ++i) outcomes[i].samples = i + 1;
+  return outcomes;
+}
 
 bool accepts_boundaries(double frame_period) {
   return std::isfinite(frame_period) && frame_period > 0.0;
@@ -55,7 +64,7 @@ bool within_deviation(std::uint32_t samples, std::int32_t frames, double frame_p
 
 BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period) {
   const std::int32_t k = frames_spanned(samples, frame_period);
-  return {samples, k, within_deviation(samples, k, frame_period), true};
+  return {samples, k, within_deviation(samples, k, frame_period)};
 }
 
 // The frame in progress of one chip: its writes gather in a buffer, and those
@@ -81,12 +90,11 @@ struct OpenFrame {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
   std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get())}; }
-  // Empties the buffer, twice as large when the frame just closed outgrew it.
   void reset() {
-    if (first_unheld != kNoPosition) [[unlikely]] grow();
     next = buffer.get();
     anchor = false;
   }
+  // After a frame that outgrew the buffer: twice as large for the frames to come.
   [[gnu::noinline]] void grow() {
     first_unheld = kNoPosition;
     const std::size_t capacity = whole_buffer().size();
@@ -228,7 +236,7 @@ class Slicer {
  private:
   const BoundaryOutcome& outcome_for(std::uint32_t samples) {
     BoundaryOutcome& outcome = recent_outcomes_[samples % recent_outcomes_.size()];
-    if (!outcome.known || outcome.samples != samples) outcome = test_boundary(samples, state_.frame_period);
+    if (outcome.samples != samples) outcome = test_boundary(samples, state_.frame_period);
     return outcome;
   }
 
@@ -256,6 +264,7 @@ class Slicer {
     consumer_.take_frame(chip, {counter_, loop_seen_, open.held()});
     if (open.first_unheld != kNoPosition) [[unlikely]] {
       pass_unheld_writes(chip, open.first_unheld, boundary_pos);
+      open.grow();
     }
     open.reset();
     loop_seen_ = false;
@@ -276,7 +285,7 @@ class Slicer {
   std::uint32_t pending_ = 0;  // samples since the last accepted boundary
   std::int32_t counter_ = 0;   // index of the current frame
   std::array<OpenFrame, 2> open_{};
-  std::array<BoundaryOutcome, 8> recent_outcomes_{};
+  RecentOutcomes recent_outcomes_ = unfilled_outcomes();
 };
 
 // The walk over the sound data, split at the loop point when a command may

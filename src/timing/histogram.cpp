@@ -7,7 +7,6 @@ namespace {
 // The longest wait one 0x61 can express: a longer pause is split into several,
 // so such a wait joins the next interval rather than standing alone.
 constexpr std::uint32_t kLongestSingleWait = 65535;
-constexpr std::uint8_t kWaitSamples = 0x61;
 
 // Waits shorter than this never close an interval on their own: 110 samples at 400 Hz.
 std::uint32_t short_wait_threshold(const ConversionState& state) {
@@ -27,7 +26,7 @@ class IntervalCounter {
     return true;
   }
   bool wait(std::uint64_t /*pos*/, std::uint8_t opcode, std::uint32_t samples) {
-    if (opcode == kWaitSamples && (samples < threshold_ || samples == kLongestSingleWait)) {
+    if (opcode == vgm::kWaitSamples && (samples < threshold_ || samples == kLongestSingleWait)) {
       pending_ += samples;
     } else {
       count(static_cast<std::int32_t>(pending_ + samples));

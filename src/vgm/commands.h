@@ -22,6 +22,7 @@ enum class CommandKind : std::uint8_t {
 struct OpcodeInfo {
   std::uint8_t length = 0;  // bytes, opcode included; 0 when unrecognised
   CommandKind kind = CommandKind::unknown;
+  std::uint16_t samples = 0;  // the samples of a wait whose length is in its opcode
 };
 
 namespace detail {
@@ -31,6 +32,7 @@ struct OpcodeRange {
   std::uint8_t last;
   std::uint8_t length;
   CommandKind kind;
+  std::uint16_t samples = 0;  // fixed waits; 0x70-0x7F wait (low nibble + 1) samples
 };
 
 using enum CommandKind;
@@ -44,8 +46,8 @@ inline constexpr std::array<OpcodeRange, 14> kOpcodeRanges{{
     {0x50, 0x50, 2, skip},        // SN76489 write
     {0x51, 0x5F, 3, skip},        // YM2413, YM2612, YM2151, ... writes
     {0x61, 0x61, 3, wait},        // wait n samples, 16-bit little-endian operand
-    {0x62, 0x62, 1, wait},        // wait 735 samples, a 60th of a second
-    {0x63, 0x63, 1, wait},        // wait 882 samples, a 50th of a second
+    {0x62, 0x62, 1, wait, 735},   // wait 735 samples, a 60th of a second
+    {0x63, 0x63, 1, wait, 882},   // wait 882 samples, a 50th of a second
     {0x66, 0x66, 1, end},         // end of sound data
     {0x70, 0x7F, 1, short_wait},  // wait (low nibble + 1) samples
     {0x94, 0x94, 2, skip},        // stop DAC stream
@@ -58,7 +60,8 @@ constexpr std::array<OpcodeInfo, 256> build_opcode_lookup() {
   std::array<OpcodeInfo, 256> lookup{};
   for (const OpcodeRange& range : kOpcodeRanges) {
     for (unsigned opcode = range.first; opcode <= range.last; ++opcode) {
-      lookup[opcode] = {range.length, range.kind};
+      const auto samples = range.kind == short_wait ? static_cast<std::uint16_t>((opcode & 0x0FU) + 1U) : range.samples;
+      lookup[opcode] = {range.length, range.kind, samples};
     }
   }
   return lookup;
@@ -81,14 +84,12 @@ constexpr std::uint8_t ay_register(std::uint8_t register_byte) {
   return static_cast<std::uint8_t>(register_byte & 0x7FU);
 }
 
+inline constexpr std::uint8_t kWaitSamples = 0x61;
+
 // Samples at 44100 Hz of a wait command (0x61, 0x62, 0x63, 0x70-0x7F) whose bytes start at command.
 inline std::uint32_t wait_samples(const std::uint8_t* command) {
-  switch (command[0]) {
-    case 0x61: return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
-    case 0x62: return 735;                                                       // a 60th of a second
-    case 0x63: return 882;                                                       // a 50th of a second
-    default: return (command[0] & 0x0FU) + 1U;                                   // 0x70-0x7F: 1 to 16
-  }
+  if (command[0] == kWaitSamples) return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
+  return kOpcodeLookup[command[0]].samples;
 }
 
 enum class WalkEnd : std::uint8_t {
@@ -159,17 +160,19 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
       continue;
     }
     const OpcodeInfo info = kOpcodeLookup[opcode];
-    if (info.kind == CommandKind::unknown) {
+    if (info.kind <= CommandKind::end) [[unlikely]] {
+      if (info.kind == CommandKind::end) return {WalkEnd::end_marker, pos};
       report_unknown_opcode(opcode, pos);
       return {WalkEnd::unknown_opcode, pos};
     }
-    if (info.kind == CommandKind::end) return {WalkEnd::end_marker, pos};
     if (kNearEnd && pos + info.length > size) return {WalkEnd::cut_off, pos};
     bool go_on = true;
-    switch (info.kind) {
-      case CommandKind::wait: go_on = handler.wait(pos, opcode, wait_samples(data + pos)); break;
-      case CommandKind::short_wait: go_on = handler.short_wait(pos, wait_samples(data + pos)); break;
-      default: go_on = handler.skip(pos); break;
+    if (info.kind == CommandKind::wait) {  // the most common after AY writes
+      go_on = handler.wait(pos, opcode, wait_samples(data + pos));
+    } else if (info.kind == CommandKind::short_wait) {
+      go_on = handler.short_wait(pos, wait_samples(data + pos));
+    } else {
+      go_on = handler.skip(pos);
     }
     if (!go_on) return {WalkEnd::handler, pos};
     pos += info.length;
