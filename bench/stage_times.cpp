@@ -15,6 +15,7 @@
 #include "psg/writer.h"
 #include "timing/estimator.h"
 #include "timing/histogram.h"
+#include "vgm/commands.h"
 #include "vgm/header.h"
 
 namespace {
@@ -26,6 +27,16 @@ void time_stage(const char* name, Stage stage) {
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   std::fprintf(stderr, "%-12s %8.2f ms\n", name, elapsed.count());
 }
+
+// Decodes every command and does nothing with it: the least a walk over the
+// data costs, against which the two real walks can be read.
+struct BareWalk {
+  static vgm::NoAyWrites ay_run() { return {}; }
+  static void end_ay_run(vgm::NoAyWrites /*run*/) {}
+  static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
+  static bool short_wait(std::uint64_t /*pos*/, std::uint32_t /*samples*/) { return true; }
+  static bool skip(std::uint64_t /*pos*/) { return true; }
+};
 
 }  // namespace
 
@@ -41,6 +52,8 @@ int main(int argc, char** argv) {
   time_stage("load", [&] { ok = load_input(state, argv[1]) && read_header(state); });
   if (ok) {
     assign_tuning_values(state);
+    BareWalk bare;
+    time_stage("bare walk", [&] { vgm::walk_sound_data(state, bare); });
     IntervalHistogram histogram;
     time_stage("intervals", [&] { collect_intervals(state, histogram); });
     time_stage("estimate", [&] { estimate_frame_period(state, histogram); });
