@@ -26,10 +26,12 @@ class IntervalCounter {
     return true;
   }
   bool wait(std::uint64_t /*pos*/, std::uint8_t opcode, std::uint32_t samples) {
-    if (opcode == vgm::kWaitSamples && (samples < threshold_ || samples == kLongestSingleWait)) {
-      pending_ += samples;
-    } else {
-      count(static_cast<std::int32_t>(pending_ + samples));
+    // Worked out without a branch per condition: which wait command comes
+    // next is what a log leaves least predictable.
+    const bool joins_next = (opcode == vgm::kWaitSamples) & ((samples < threshold_) | (samples == kLongestSingleWait));
+    pending_ += samples;
+    if (!joins_next) {
+      count(static_cast<std::int32_t>(pending_));
       pending_ = 0;
     }
     return true;
