@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -169,10 +168,12 @@ class Slicer {
       --room_;
       // Register and value as one word, as they lie in the file: the chip bit
       // masked off, the word goes to both buffers.
-      constexpr auto kKeptBits = std::bit_cast<std::uint16_t>(std::array<std::uint8_t, 2>{0x7F, 0xFF});
+      constexpr std::array<std::uint8_t, 2> kKeptBits{0x7F, 0xFF};
+      std::uint16_t kept = 0;
+      std::memcpy(&kept, kKeptBits.data(), sizeof kept);  // folded at compile time, in either byte order
       std::uint16_t pair = 0;
       std::memcpy(&pair, operands, sizeof pair);
-      pair &= kKeptBits;
+      pair &= kept;
       std::memcpy(next0_, &pair, sizeof pair);
       std::memcpy(next1_, &pair, sizeof pair);
       const std::size_t chip1_step = (operands[0] >> 6U) & 2U;  // the chip bit (bit 7) times the pair's size
