@@ -18,7 +18,7 @@ void PsgSink::put_through(std::span<const std::uint8_t> bytes) {
   used_ = bytes.size();
 }
 
-void PsgSink::put_run(std::uint8_t byte, std::size_t count) {
+void PsgSink::put_repeated(std::uint8_t byte, std::size_t count) {
   while (count > 0) {
     if (used_ == capacity_) flush();
     const std::size_t block = std::min(count, capacity_ - used_);

@@ -20,18 +20,12 @@ class PsgSink {
 
   void put(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > capacity_ - used_) return put_through(bytes);
-    copy_bytes(buffer_.get() + used_, bytes.data(), bytes.size());
+    if (bytes.empty()) return;  // an empty span may have no data pointer, which memcpy must not see
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   // count copies of byte, filled in a buffer at a time.
-  void put_repeated(std::uint8_t byte, std::size_t count) {
-    // Most frames follow the one before: a single separator.
-    if (count == 1 && used_ < capacity_) {
-      buffer_[used_++] = byte;
-      return;
-    }
-    put_run(byte, count);
-  }
+  void put_repeated(std::uint8_t byte, std::size_t count);
   // Room for n bytes (n at most the buffer's capacity, which is at least
   // 4 KiB) to be written in place and then committed; bytes written past those
   // committed are dropped.
@@ -50,29 +44,11 @@ class PsgSink {
   virtual void drain(std::span<const std::uint8_t> bytes) = 0;
 
  private:
-  // A frame's writes are a few bytes: two overlapping fixed-size copies cost
-  // less than a call to memcpy, and read nothing outside the source.
-  static void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n >= 2 && n < 4) {
-      std::memcpy(to, from, 2);
-      std::memcpy(to + n - 2, from + n - 2, 2);
-    } else if (n != 0) {
-      std::memcpy(to, from, n);
-    }
-  }
-
   // Some tens of KiB: large enough that a write costs little per byte, small
   // enough to stay in the cache.
   static constexpr std::size_t kDefaultCapacity = std::size_t{64} << 10;
 
   void put_through(std::span<const std::uint8_t> bytes);
-  void put_run(std::uint8_t byte, std::size_t count);
 
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_;

@@ -84,7 +84,8 @@ struct OpenFrame {
   // each chip's stream begins with frame 0, anchored at the start of the music.
   bool anchor = true;
 
-  bool has_record() const { return anchor || next != buffer.get() || first_unheld != kNoPosition; }
+  // A frame with unheld writes has a full buffer, so it is counted by its held ones.
+  bool has_record() const { return anchor || next != buffer.get(); }
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
