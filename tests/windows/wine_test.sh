@@ -26,6 +26,11 @@ run_in() {  # folder binary args...
   shift 2
   if [[ $bin == *.exe ]]; then
     (cd "$dir" && wine "$bin" "$@" >.out 2>.err; echo $? >.status)
+    # A run that Wine itself could not carry out says nothing about the
+    # program: it gets one more try.
+    if grep -q '^wine client error' "$dir/.err"; then
+      (cd "$dir" && wine "$bin" "$@" >.out 2>.err; echo $? >.status)
+    fi
     sed -i 's/\r$//' "$dir/.out"
   else
     (cd "$dir" && "$bin" "$@" >.out 2>.err; echo $? >.status)
@@ -52,6 +57,12 @@ same_as_linux() {  # name input relative-path
 
 # The first start of Wine creates its prefix, which can take a while.
 wine "$exe" >/dev/null 2>&1 || true
+# Then one server for the whole run: by default it exits a few seconds after
+# its last client, and a client that starts while it shuts down loses it
+# ("wine client error: ... Connection reset by peer").
+wineserver -w
+wineserver -p
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 inputs="$work/inputs"
 mkdir -p "$inputs"
