@@ -145,18 +145,30 @@ std::uintmax_t temporary_file_size(const TempDir& dir) {
   return 0;
 }
 
+// Starts a run on dir/song.vgm and waits until its temporary file has passed
+// 1 MiB. Returns the run's process id, or -1 when the run ended first (a busy
+// machine may not schedule the caller in time), which proves nothing.
+pid_t start_and_wait_for_output(const TempDir& dir) {
+  const pid_t pid = start(dir / "song.vgm");
+  while (temporary_file_size(dir) < (1U << 20)) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return pid;
+}
+
 TEST(Replace, InterruptedWhileWritingLeavesThePreviousFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
-    write_file(dir / "song.vgm", huge_output_song(100000));  // 1.8 MB asking for 120 MB
-    write_file(dir / "song.psg", kOldOutput);
-    const pid_t pid = start(dir / "song.vgm");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporary_file_size(dir) < (1U << 20) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    write_file(dir / "song.vgm", huge_output_song(300000));  // 4.5 MB asking for 360 MB
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
+      write_file(dir / "song.psg", kOldOutput);
+      pid = start_and_wait_for_output(dir);
     }
-    ASSERT_GE(temporary_file_size(dir), 1U << 20) << "no temporary file grew";
+    ASSERT_GT(pid, 0) << "every run ended before it could be interrupted";
     kill(pid, signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
