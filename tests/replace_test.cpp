@@ -37,7 +37,7 @@ Bytes long_song(bool dual, std::uint8_t value = 1) {
 }
 
 // Frames of 110 samples and waits of 2 x 65535 samples between them: each
-// 18 bytes of input ask for about 1,200 bytes of output.
+// 15 bytes of input ask for about 1,200 bytes of output.
 Bytes huge_output_song(int groups) {
   VgmBuilder vgm;
   for (int i = 0; i < groups; ++i) vgm.write(8, static_cast<std::uint8_t>(i & 15)).wait(65535).wait(65535).wait(110).wait(110);

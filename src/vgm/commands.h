@@ -1,6 +1,7 @@
 #pragma once
 // The VGM command stream: one opcode byte and a fixed number of operands.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -125,9 +126,9 @@ void report_unknown_opcode(std::uint8_t opcode, std::uint64_t pos);
 namespace detail {
 
 constexpr std::uint8_t longest_command() {
-  std::uint8_t longest = 0;
-  for (const OpcodeRange& range : kOpcodeRanges) longest = range.length > longest ? range.length : longest;
-  return longest;
+  return std::max_element(kOpcodeRanges.begin(), kOpcodeRanges.end(),
+                          [](const OpcodeRange& a, const OpcodeRange& b) { return a.length < b.length; })
+      ->length;
 }
 
 // The walk up to limit. Below the end of the loaded bytes less the longest
@@ -191,9 +192,9 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
 // AY writes (0xA0) come in runs of consecutive commands: ay_run() gives an
 // object whose write(pos, operands) takes each write of the run (operands
 // points to its register byte and value), and end_ay_run(run) takes it back
-// after the run. The object holds what a
-// write changes, so that it stays in registers through the run; a handler
-// without such state returns EachAyWrite, which calls its ay_write.
+// after the run. The object holds what a write changes, so that it stays in
+// registers through the run; a handler without such state returns
+// EachAyWrite, which calls its ay_write.
 // pos is the command's absolute offset. No byte at or past the end of bytes is
 // read: operands past `to` but inside the file are read as usual, and a
 // command cut off by the end of the file ends the walk silently. Both walks

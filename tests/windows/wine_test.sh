@@ -25,12 +25,12 @@ run_in() {  # folder binary args...
   local dir=$1 bin=$2
   shift 2
   if [[ $bin == *.exe ]]; then
-    (cd "$dir" && wine "$bin" "$@" >.out 2>.err; echo $? >.status)
     # A run that Wine itself could not carry out says nothing about the
     # program: it gets one more try.
-    if grep -q '^wine client error' "$dir/.err"; then
+    for _ in 1 2; do
       (cd "$dir" && wine "$bin" "$@" >.out 2>.err; echo $? >.status)
-    fi
+      grep -q '^wine client error' "$dir/.err" || break
+    done
     sed -i 's/\r$//' "$dir/.out"
   else
     (cd "$dir" && "$bin" "$@" >.out 2>.err; echo $? >.status)
