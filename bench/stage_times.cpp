@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/input_file.h"
+#include "io/input_file.h"
 #include "psg/encoder.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   if (mkdtemp(folder.data()) == nullptr) return 1;
   ConversionState state;
   bool ok = true;
-  time_stage("load", [&] { ok = load_input(state, argv[1]) && read_header(state); });
+  time_stage("load", [&] { ok = load_input(state.file_bytes, argv[1]).status == LoadStatus::loaded && read_header(state); });
   if (ok) {
     assign_tuning_values(state);
     BareWalk bare;

@@ -15,7 +15,6 @@
 #include "io/input_allocator.h"
 
 using ByteArray = std::vector<std::uint8_t>;
-using InputBytes = std::vector<std::uint8_t, InputAllocator<std::uint8_t>>;
 
 // One frame's AY writes for one chip, as the slicer closes it.
 struct FrameRecord {

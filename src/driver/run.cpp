@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
-#include "driver/input_file.h"
 #include "driver/output_names.h"
+#include "io/input_file.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
 #include "timing/estimator.h"
@@ -64,7 +65,12 @@ int run_tickdump(int argc, const char* const* argv, ConversionState& state) {
   }
   const char* input_path = argv[1];
   build_output_names(state, input_path);
-  if (!load_input(state, input_path)) return 1;
+  const LoadResult loaded = load_input(state.file_bytes, input_path);
+  if (loaded.status != LoadStatus::loaded) {
+    std::printf("cannot %s %s: %s\n", loaded.status == LoadStatus::cannot_open ? "open" : "read", input_path,
+                std::strerror(loaded.error));
+    return 1;
+  }
   if (!read_header_and_estimate(state)) return 1;
   // The second walk streams the frames into the files as it closes them;
   // frames gathered before an unrecognised opcode are still written.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -77,3 +78,6 @@ class InputAllocator {
     return (n * sizeof(T) + kHugePage - 1) / kHugePage * kHugePage;
   }
 };
+
+// The whole input file as it is loaded.
+using InputBytes = std::vector<std::uint8_t, InputAllocator<std::uint8_t>>;

@@ -1,9 +1,8 @@
-#include "driver/input_file.h"
+#include "io/input_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -19,10 +18,6 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kSmallestBuffer = std::size_t{64} * 1024;
 
-void report_failure(const char* what, const std::string& path, int error) {
-  std::printf("cannot %s %s: %s\n", what, path.c_str(), std::strerror(error));
-}
-
 // The size the file system gives, as a hint only: it is 0 for anything but a
 // regular file, and the file may change between this call and the read.
 std::size_t expected_size(const std::string& path) {
@@ -33,16 +28,12 @@ std::size_t expected_size(const std::string& path) {
 
 }  // namespace
 
-bool load_input(ConversionState& state, const std::string& path) {
+LoadResult load_input(InputBytes& bytes, const std::string& path) {
   errno = 0;
   const FileHandle file{open_file(path, "rb")};
-  if (!file) {
-    report_failure("open", path, errno);
-    return false;
-  }
+  if (!file) return {LoadStatus::cannot_open, errno != 0 ? errno : EIO};
   // Reading up to the end of the file rather than trusting a seek: a directory
   // opens on Linux and fails only here, and pipes have no size at all.
-  InputBytes& bytes = state.file_bytes;
   // One byte more than expected, so that the first read already meets the end.
   bytes.resize(std::max<std::size_t>(expected_size(path) + 1, kSmallestBuffer));
   std::size_t filled = 0;
@@ -50,13 +41,13 @@ bool load_input(ConversionState& state, const std::string& path) {
     errno = 0;
     filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file.get());
     if (std::ferror(file.get())) {
-      report_failure("read", path, errno != 0 ? errno : EIO);
+      const int error = errno != 0 ? errno : EIO;
       bytes.clear();
-      return false;
+      return {LoadStatus::cannot_read, error};
     }
     if (filled < bytes.size()) break;  // a short read without an error is the end of the file
     bytes.resize(bytes.size() * 2);
   }
   bytes.resize(filled);
-  return true;
+  return {};
 }
