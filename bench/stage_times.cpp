@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "driver/pipeline.h"
 #include "io/input_file.h"
 #include "psg/encoder.h"
 #include "psg/sink.h"
@@ -31,11 +32,7 @@ void time_stage(const char* name, Stage stage) {
 // Decodes every command and does nothing with it: the least a walk over the
 // data costs, against which the two real walks can be read.
 struct BareWalk {
-  static vgm::NoAyWrites ay_run() { return {}; }
-  static void end_ay_run(vgm::NoAyWrites /*run*/) {}
   static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
-  static bool short_wait(std::uint64_t /*pos*/, std::uint32_t /*samples*/) { return true; }
-  static bool skip(std::uint64_t /*pos*/) { return true; }
 };
 
 }  // namespace
@@ -65,9 +62,8 @@ int main(int argc, char** argv) {
     state.single_name = folder + "/out.psg";
     state.dual_names = {folder + "/out.1.psg", folder + "/out.2.psg"};
     time_stage("all to files", [&] {
-      PsgOutputs outputs(state);
-      encode_streams(state, outputs.sink(0), outputs.sink(1));
-      ok = write_outputs(outputs);
+      PsgFiles files;
+      ok = encode_outputs(state, files);
     });
     time_stage("release", [&] { state = ConversionState{}; });
   }

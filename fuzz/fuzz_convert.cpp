@@ -4,23 +4,26 @@
 // Run through fuzz/run.sh; the report lines go to standard output, which
 // run.sh closes with -close_fd_mask=1.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <deque>
+#include <optional>
 
 #include "driver/conversion_state.h"
-#include "driver/run.h"
-#include "psg/encoder.h"
+#include "driver/pipeline.h"
+#include "psg/outputs.h"
 #include "psg/sink.h"
+#include "psg/writer.h"
 #include "slicer/slicer.h"
 
 namespace {
 
-// Streams larger than this are checked on their frames only: a tiny frame
-// period turns a few bytes of waits into millions of frame separators, which
-// is time and memory the fuzzer's own limits would report as a crash.
-constexpr std::uint64_t kLargestStreamEncoded = std::uint64_t{64} << 20;
+// Stream bytes past this many are counted, not checked one by one: a tiny
+// frame period turns a few bytes of waits into millions of frame separators,
+// which is time the fuzzer's own limits would report as a hang.
+constexpr std::uint64_t kLargestStreamChecked = std::uint64_t{64} << 20;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -28,12 +31,11 @@ void require(bool condition) {
 
 // Checks each frame as the slicer hands it over: frame indices strictly
 // increase within a chip, registers stay below 0x80, and at most one frame,
-// only in a file with a loop point, holds the loop. Encodes the frames while
-// the stream they make stays small, and counts the bytes it should have.
-class CheckedEncoders final : public FrameConsumer {
+// only in a file with a loop point, holds the loop. Counts the bytes each
+// chip's stream should have.
+class FrameChecker final : public FrameConsumer {
  public:
-  CheckedEncoders(const ConversionState& state, PsgSink& chip0, PsgSink& chip1)
-      : state_(state), encoders_(chip0, chip1) {}
+  explicit FrameChecker(const ConversionState& state) : state_(state) {}
 
   void take_frame(std::size_t chip, const FrameRecord& record) override {
     require(chip < 2);
@@ -45,72 +47,94 @@ class CheckedEncoders final : public FrameConsumer {
       loop_taken_ = true;
       expected_size[chip] += 2;
     }
-    check_writes(chip, record.writes);
-    if (expected_size[chip] > kLargestStreamEncoded) encoded[chip] = false;
-    if (encoded[chip]) encoders_.take_frame(chip, record);
+    check_writes(record.writes);
+    expected_size[chip] += record.writes.size();
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
     require(chip < 2 && last_frame_[chip] >= 0);
-    check_writes(chip, writes);
-    if (encoded[chip]) encoders_.take_more_writes(chip, writes);
+    check_writes(writes);
+    expected_size[chip] += writes.size();
   }
 
   std::uint64_t expected_size[2] = {0, 0};
-  bool encoded[2] = {true, true};
 
  private:
-  void check_writes(std::size_t chip, std::span<const std::uint8_t> writes) {
-    expected_size[chip] += writes.size();
+  static void check_writes(std::span<const std::uint8_t> writes) {
     require(writes.size() % 2 == 0);
     for (std::size_t j = 0; j < writes.size(); j += 2) require(writes[j] < 0x80);
   }
 
   const ConversionState& state_;
-  StreamEncoders encoders_;
   std::int32_t last_frame_[2] = {-1, -1};
   bool loop_taken_ = false;
 };
 
-// Keeps a stream and checks that it is never handed an empty piece.
-class CheckedSink final : public PsgSink {
+// Checks a PSG file as it streams by, never handed an empty piece: the
+// preamble, then register/value pairs with registers below 0x80 and 0xFF
+// frame separators, nothing else; a separator always has a frame after it.
+class CheckingSink final : public PsgSink {
  public:
-  ByteArray kept;
+  std::uint64_t size = 0;
+
+  void check_end() const {
+    require(size >= psg::kPreamble.size());
+    if (size > kLargestStreamChecked) return;
+    require(!expecting_value_ && (size == psg::kPreamble.size() || !ends_with_separator_));
+  }
 
  private:
   void drain(std::span<const std::uint8_t> bytes) override {
     require(!bytes.empty());
-    kept.insert(kept.end(), bytes.begin(), bytes.end());
+    for (const std::uint8_t byte : bytes) {
+      if (size < psg::kPreamble.size()) {
+        require(byte == psg::kPreamble[size]);
+      } else if (size < kLargestStreamChecked) {
+        check_stream_byte(byte);
+      }
+      ++size;
+    }
   }
+  void check_stream_byte(std::uint8_t byte) {
+    ends_with_separator_ = !expecting_value_ && byte == 0xFF;
+    if (expecting_value_ || ends_with_separator_) {
+      expecting_value_ = false;  // the value byte may be anything
+      return;
+    }
+    require(byte < 0x80);
+    expecting_value_ = true;
+  }
+
+  bool expecting_value_ = false;
+  bool ends_with_separator_ = false;
 };
 
-// Register/value pairs with registers below 0x80, and 0xFF frame separators,
-// nothing else; a separator always has a frame after it.
-void check_stream(const ByteArray& stream) {
-  bool ends_with_separator = false;
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    ends_with_separator = stream[i] == 0xFF;
-    if (ends_with_separator) continue;
-    require(stream[i] < 0x80);
-    require(i + 1 < stream.size());
-    ++i;  // the value byte may be anything
+class CheckingOutputs final : public PsgOutputs {
+ public:
+  PsgSink& open(const std::string& /*name*/) override { return sinks.emplace_back(); }
+  std::optional<OutputFailure> close_all() override {
+    for (CheckingSink& sink : sinks) sink.flush();
+    return std::nullopt;
   }
-  require(!ends_with_separator);
-}
+
+  std::deque<CheckingSink> sinks;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ConversionState state;
   state.file_bytes.assign(data, data + size);  // exactly size bytes: ASan sees any read past them
-  if (!read_header_and_estimate(state)) return 0;
-  CheckedSink sinks[2];
-  CheckedEncoders encoders(state, sinks[0], sinks[1]);
-  slice_frames(state, encoders);
-  for (std::size_t chip = 0; chip < 2; ++chip) {
-    if (!encoders.encoded[chip]) continue;
-    sinks[chip].flush();
-    require(sinks[chip].kept.size() == encoders.expected_size[chip]);
-    check_stream(sinks[chip].kept);
+  state.single_name = "out.psg";
+  state.dual_names = {"out.1.psg", "out.2.psg"};
+  CheckingOutputs outputs;
+  if (convert_loaded(state, outputs) != 0) return 0;
+  require(outputs.sinks.size() == (state.dual ? 2U : 1U));
+  FrameChecker frames(state);
+  slice_frames(state, frames);
+  for (std::size_t chip = 0; chip < outputs.sinks.size(); ++chip) {
+    const CheckingSink& sink = outputs.sinks[chip];
+    sink.check_end();
+    require(sink.size == psg::kPreamble.size() + frames.expected_size[chip]);
   }
   return 0;
 }

@@ -5,20 +5,14 @@
 
 #include "cli_runner.h"
 #include "fixtures.h"
+#include "report_text.h"
 #include "vgm_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHeaderReport =
-    "VGM 1.51 file found\n"
-    "frame rate = 50 Hz\n"
-    "AY-3-8910 clock = 1773400 Hz\n";
-const std::string kSingle50Hz = kHeaderReport +
-                                "Chip mode: single\n"
-                                "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-                                "done\n";
+using namespace report_text;
 
 // Three frames at 50 Hz, the loop at the second.
 VgmBuilder three_frames() {
@@ -31,7 +25,7 @@ TEST(Cli, ConvertsASingleChipFile) {
   write_file(dir / "song.vgm", three_frames().build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kSingle50Hz);
+  EXPECT_EQ(run.out, kSingle50Hz + kDone);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
@@ -43,7 +37,7 @@ TEST(Cli, DualModeWritesTwoFilesAndNoSingleOne) {
              VgmBuilder().dual().write(7, 0x38).write(0x87, 0x3E).wait_60th().write(0x88, 15).wait_60th().end().build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeaderReport +
+  EXPECT_EQ(run.out, kHeader +
                          "Chip mode: dual\n"
                          "estimated frame rate = 735.0 samples [60.000 Hz]\n"
                          "done\n");
@@ -78,7 +72,7 @@ TEST(Cli, ReportsAnUnknownOpcodeInBothWalksAndStillWrites) {
   write_file(dir / "song.vgm", VgmBuilder().write(1, 1).wait_50th().write(2, 2).wait_50th().write(3, 3).bytes({0x67, 0x66}).build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeaderReport +
+  EXPECT_EQ(run.out, kHeader +
                          "Chip mode: single\n"
                          "unknown opcode 67 at offset 8B!\n"
                          "estimated frame rate = 882.0 samples [50.000 Hz]\n"
@@ -92,7 +86,7 @@ TEST(Cli, NoEstimateGivesNotANumberAndEmptyFiles) {
   write_file(dir / "song.vgm", VgmBuilder().dual().write(1, 1).short_wait(16).write(0x81, 1).short_wait(16).end().build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeaderReport +
+  EXPECT_EQ(run.out, kHeader +
                          "Chip mode: dual\n"
                          "estimated frame rate = -nan samples [-nan Hz]\n"
                          "done\n");
@@ -222,14 +216,14 @@ TEST(Cli, ADirectoryUnderAnOutputNameFailsTheRun) {
   const Case cases[] = {
       {"after the unknown-opcode line of each walk",
        VgmBuilder().write(1, 1).wait_50th().bytes({0x67, 0x66}).build(), "song.psg",
-       kHeaderReport +
+       kHeader +
            "Chip mode: single\n"
            "unknown opcode 67 at offset 84!\n"
            "estimated frame rate = 882.0 samples [50.000 Hz]\n"
            "unknown opcode 67 at offset 84!\n"
            "cannot write song.psg: Is a directory\n"},
       {"dual, the first output: neither is written", three_frames().dual().build(), "song.1.psg",
-       kHeaderReport +
+       kHeader +
            "Chip mode: dual\n"
            "estimated frame rate = 882.0 samples [50.000 Hz]\n"
            "cannot write song.1.psg: Is a directory\n"},
@@ -243,6 +237,40 @@ TEST(Cli, ADirectoryUnderAnOutputNameFailsTheRun) {
     EXPECT_EQ(run.out, c.report) << c.what;
     EXPECT_TRUE(fs::is_directory(dir / c.directory)) << c.what;
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", c.directory})) << c.what;
+  }
+}
+
+// A report that cannot be written fails the run, told on standard error;
+// the PSG files already in place stay.
+TEST(Cli, AReportThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* what;
+    bool closed_pipe;  // else /dev/full
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a full disk", false, report_write_failure("No space left on device")},
+      {"a reader that has gone away", true, report_write_failure("Broken pipe")},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgm", long_song(false));
+    int ends[2] = {-1, -1};
+    if (c.closed_pipe) {
+      ASSERT_EQ(pipe(ends), 0);
+      close(ends[0]);
+    } else {
+      ends[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    TempDir capture;
+    const int err = open_for_capture(capture / "err");
+    const pid_t pid = start_in(dir, "song.vgm", ends[1], err);
+    close(ends[1]);
+    close(err);
+    EXPECT_EQ(wait_for_exit(pid), 1) << c.what;
+    EXPECT_EQ(read_text(capture / "err"), c.err) << c.what;
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"})) << c.what;
+    EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999) << c.what;
   }
 }
 

@@ -44,8 +44,6 @@ struct Recorder {
     commands.push_back(d);
     return commands.size() < stop_after;
   }
-  vgm::EachAyWrite<Recorder> ay_run() { return {*this}; }
-  static void end_ay_run(const vgm::EachAyWrite<Recorder>& /*run*/) {}
   bool ay_write(std::uint64_t pos, std::uint8_t reg, std::uint8_t value) {
     return record({CommandKind::ay_write, pos, reg, value});
   }
@@ -117,16 +115,32 @@ TEST(WalkCommands, StopsAtEndMarkerWithoutLookingFurther) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(WalkCommands, ReportsAndStopsAtUnknownOpcode) {
+TEST(WalkCommands, StopsAtUnknownOpcode) {
   VgmBuilder builder;
   builder.set_u32(0x34, 0x100 - 0x34);  // data at 0x100
   for (int i = 0; i < 0x80; ++i) builder.bytes({0x00});  // padding up to 0x100
   builder.bytes({0x67, 0x66, 0x00}).wait_50th();
-  testing::internal::CaptureStdout();
-  vgm::WalkEnd end = vgm::WalkEnd::handler;
-  EXPECT_TRUE(decode_all(loaded_state(builder.build()), &end).empty());
-  EXPECT_EQ(end, vgm::WalkEnd::unknown_opcode);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 100!\n");
+  Recorder recorder;
+  const vgm::WalkStop stop = vgm::walk_sound_data(loaded_state(builder.build()), recorder);
+  EXPECT_TRUE(recorder.commands.empty());
+  EXPECT_EQ(stop.end, vgm::WalkEnd::unknown_opcode);
+  EXPECT_EQ(stop.pos, 0x100U);
+  EXPECT_EQ(stop.status(), 1);
+}
+
+// A handler writes only the methods it uses: the others default to going on.
+TEST(WalkCommands, AHandlerWithOnlyWaitsSeesOnlyWaits) {
+  struct WaitsOnly {
+    std::vector<std::uint32_t> samples;
+    bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t wait_samples) {
+      samples.push_back(wait_samples);
+      return true;
+    }
+  } waits;
+  const ConversionState state =
+      loaded_state(VgmBuilder().write(7, 0x38).short_wait(3).bytes({0x4F, 0}).wait_60th().end().build());
+  EXPECT_EQ(vgm::walk_sound_data(state, waits).end, vgm::WalkEnd::end_marker);
+  EXPECT_EQ(waits.samples, (std::vector<std::uint32_t>{735}));
 }
 
 TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {

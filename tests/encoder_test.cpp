@@ -98,7 +98,7 @@ TEST(EncodeStreams, SlicesAndEncodesBothChips) {
   state.frame_period = 882.0;
   ByteArraySink chip0;
   ByteArraySink chip1;
-  EXPECT_EQ(encode_streams(state, chip0, chip1), 0);
+  EXPECT_EQ(encode_streams(state, chip0, chip1).status(), 0);
   EXPECT_EQ(chip0.bytes(), (Bytes{7, 0x38, 0xFF, 0x0E, 0x00, 8, 14}));
   EXPECT_EQ(chip1.bytes(), (Bytes{8, 15, 0xFF, 0xFF, 0xFF, 8, 1}));
 }

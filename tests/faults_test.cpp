@@ -6,15 +6,14 @@
 
 #include "cli_runner.h"
 #include "fixtures.h"
+#include "report_text.h"
 #include "vgm_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kReport50Hz =
-    "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"
-    "estimated frame rate = 882.0 samples [50.000 Hz]\n";
+const std::string kReport50Hz = report_text::kSingle50Hz;
 
 Bytes two_chip_song() {
   return VgmBuilder().dual().write(7, 0x38).write(0x87, 0x38).wait_50th().loop_here().write(8, 15).wait(1764)
@@ -46,8 +45,7 @@ TEST(Faults, PositionsOutsideTheFile) {
     std::string report_tail;
     Bytes stream;
   };
-  const std::string no_estimate = "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 1773400 Hz\n"
-                                  "Chip mode: single\nestimated frame rate = -nan samples [-nan Hz]\n";
+  const std::string no_estimate = report_text::kHeader + report_text::kSingle + report_text::kNoEstimate;
   const Case cases[] = {
       {"declared end far past the file", 0x04, 0xFFFFFFF0, {}, kReport50Hz, {1, 1, 0xFF, 2, 2}},
       {"data offset past the file", 0x34, 0x1000, {}, no_estimate, {}},

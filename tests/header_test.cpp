@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "driver/output_names.h"
 #include "fixtures.h"
 #include "vgm_builder.h"
 
@@ -55,30 +54,6 @@ TEST(ReadHeader, RejectsWrongMagicAndShortFiles) {
   ConversionState exact;
   exact.file_bytes.assign(good.begin(), good.begin() + 0x78);
   EXPECT_TRUE(read_header(exact));
-}
-
-TEST(BuildOutputNames, CutsAtFirstDotVgm) {
-  struct Case {
-    const char* input;
-    const char* base;
-  };
-  const Case cases[] = {
-      {"song.vgm", "song"},
-      {"music/a.vgm.old/b.vgm", "music/a"},  // the first occurrence, even in a directory
-      {"SONG.VGM", "SONG.VGM"},              // case-sensitive
-      {"tune", "tune"},
-      {"a.vg", "a.vg"},
-      {".vgm", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    ConversionState state;
-    build_output_names(state, c.input);
-    const std::string base = c.base;
-    EXPECT_EQ(state.single_name, base + ".psg") << c.input;
-    EXPECT_EQ(state.dual_names[0], base + ".1.psg") << c.input;
-    EXPECT_EQ(state.dual_names[1], base + ".2.psg") << c.input;
-  }
 }
 
 }  // namespace

@@ -38,9 +38,12 @@ TEST(CollectIntervals, CountsFrameClosingWaits) {
 }
 
 TEST(CollectIntervals, KeepsWhatWasCountedBeforeAnUnknownOpcode) {
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(histogram_of(VgmBuilder().wait_50th().bytes({0x67}).wait_60th()), (IntervalHistogram{{882, 1}}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 81!\n");
+  const ConversionState state = loaded_state(VgmBuilder().wait_50th().bytes({0x67}).wait_60th().build());
+  IntervalHistogram histogram;
+  const vgm::WalkStop stop = collect_intervals(state, histogram);
+  EXPECT_EQ(histogram, (IntervalHistogram{{882, 1}}));
+  EXPECT_EQ(stop.end, vgm::WalkEnd::unknown_opcode);
+  EXPECT_EQ(stop.pos, 0x81U);
 }
 
 TEST(CollectIntervals, PendingSumWrapsAt32Bits) {

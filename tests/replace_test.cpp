@@ -14,27 +14,14 @@
 
 #include "cli_runner.h"
 #include "fixtures.h"
+#include "report_text.h"
 #include "vgm_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kReport50Hz =
-    "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"
-    "estimated frame rate = 882.0 samples [50.000 Hz]\n";
-
-// A thousand frames at 50 Hz on chip 0 (and on chip 1 of a dual file): files of a few kB.
-Bytes long_song(bool dual, std::uint8_t value = 1) {
-  VgmBuilder vgm;
-  if (dual) vgm.dual();
-  for (int i = 0; i < 1000; ++i) {
-    vgm.write(8, value);
-    if (dual) vgm.write(0x88, value);
-    vgm.wait_50th();
-  }
-  return vgm.end().build();
-}
+const std::string kReport50Hz = report_text::kSingle50Hz;
 
 // Frames of 110 samples and waits of 2 x 65535 samples between them: each
 // 15 bytes of input ask for about 1,200 bytes of output.
@@ -116,26 +103,6 @@ TEST(Replace, DualModeSecondOutputFailingKeepsBothPreviousFiles) {
   }
 }
 
-// Starts the binary on path, its report to out (thrown away when -1), its
-// standard error to err (inherited when -1); returns its process id.
-pid_t start(const fs::path& path, int out = -1, int err = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (out < 0) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-  }
-  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
-  const std::string binary = TICKDUMP_BINARY;
-  const std::string argument = path.string();
-  char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // The size of the first file in dir whose name starts with a dot, or 0.
 std::uintmax_t temporary_file_size(const TempDir& dir) {
   std::error_code error;
@@ -149,7 +116,7 @@ std::uintmax_t temporary_file_size(const TempDir& dir) {
 // 1 MiB. Returns the run's process id, or -1 when the run ended first (a busy
 // machine may not schedule the caller in time), which proves nothing.
 pid_t start_and_wait_for_output(const TempDir& dir) {
-  const pid_t pid = start(dir / "song.vgm");
+  const pid_t pid = start_in(dir, "song.vgm");
   while (temporary_file_size(dir) < (1U << 20)) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;
@@ -199,37 +166,6 @@ TEST(Replace, TwoRunsOnOneOutputNameLeaveOneWholeFile) {
     EXPECT_TRUE(result == first_psg || result == second_psg) << "round " << round << ": " << result.size() << " bytes";
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"a.vgm", "a.vgm.old", "a.psg"}));
   }
-}
-
-TEST(Replace, AReportThatCannotBeWrittenFailsTheRun) {
-  TempDir dir;
-  write_file(dir / "song.vgm", long_song(false));
-  TempDir capture;
-  const std::string command = "cd '" + dir.path().string() + "' && '" TICKDUMP_BINARY "' song.vgm >/dev/full 2>'" +
-                              (capture / "err").string() + "'";
-  const int raw = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
-  EXPECT_EQ(read_text(capture / "err"), "tickdump: cannot write the report: No space left on device\n");
-  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
-  EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
-}
-
-TEST(Replace, AReaderThatHasGoneAwayFailsTheRunWithAMessage) {
-  // Standard output is a pipe whose reading end is already closed.
-  TempDir dir;
-  write_file(dir / "song.vgm", long_song(false));
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  close(ends[0]);
-  const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const pid_t pid = start(dir / "song.vgm", ends[1], err);
-  close(ends[1]);
-  close(err);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-  EXPECT_EQ(read_text(dir / "err"), "tickdump: cannot write the report: Broken pipe\n");
-  EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
 }
 
 TEST(Replace, AnOutputNameNearTheFileSystemLimitStillWorks) {

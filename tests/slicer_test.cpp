@@ -46,7 +46,7 @@ Sliced slice(const VgmBuilder& builder, double frame_period = 882.0, int* status
   ConversionState state = loaded_state(builder.build());
   state.frame_period = frame_period;
   FrameCollector collector;
-  const int result = slice_frames(state, collector);
+  const int result = slice_frames(state, collector).status();
   if (status != nullptr) *status = result;
   return {collector.chips[0], collector.chips[1]};
 }
@@ -190,11 +190,9 @@ TEST(SliceFrames, TinyPeriodsStayWithin32Bits) {
 }
 
 TEST(SliceFrames, KeepsFramesBeforeAnUnknownOpcode) {
-  testing::internal::CaptureStdout();
   int status = 0;
   const Sliced sliced = slice(VgmBuilder().write(1, 1).wait_50th().write(2, 2).bytes({0x67}), 882.0, &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown opcode 67 at offset 87!\n");
   EXPECT_EQ(sliced.chip0, (Frames{{0, false, {1, 1}}}));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "fixtures.h"
 #include "psg/writer.h"
 
@@ -7,65 +9,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ConversionState state_for(const TempDir& dir, bool dual) {
-  ConversionState state;
-  state.dual = dual;
-  state.single_name = (dir / "song.psg").string();
-  state.dual_names = {(dir / "song.1.psg").string(), (dir / "song.2.psg").string()};
-  return state;
+struct Output {
+  std::string path;
+  Bytes stream;
+};
+
+// Each stream as a PSG file, all of them completed together: the failure, if any.
+std::optional<OutputFailure> write(const std::vector<Output>& outputs) {
+  PsgFiles files;
+  for (const Output& output : outputs) {
+    PsgSink& sink = files.open(output.path);
+    put_preamble(sink);
+    sink.put(output.stream);
+  }
+  return files.close_all();
 }
 
-bool write(const ConversionState& state, const Bytes& stream0, const Bytes& stream1) {
-  PsgOutputs outputs(state);
-  outputs.sink(0).put(stream0);
-  outputs.sink(1).put(stream1);
-  return write_outputs(outputs);
-}
-
-TEST(WriteOutputs, SingleModeWritesStreamZeroOnly) {
+TEST(PsgFiles, WritesThePreambleThenTheStream) {
   TempDir dir;
-  ASSERT_TRUE(write(state_for(dir, false), {7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}, {1, 1}));
+  ASSERT_FALSE(write({{(dir / "song.psg").string(), {7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}}}));
   EXPECT_EQ(read_file(dir / "song.psg"),
             (Bytes{0x50, 0x53, 0x47, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}));
-  EXPECT_FALSE(fs::exists(dir / "song.1.psg"));
-  EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
 }
 
-TEST(WriteOutputs, DualModeWritesBothAndNoSingleFile) {
+TEST(PsgFiles, WritesEveryFileOpened) {
   TempDir dir;
-  ASSERT_TRUE(write(state_for(dir, true), {}, {1, 1}));
+  ASSERT_FALSE(write({{(dir / "song.1.psg").string(), {}}, {(dir / "song.2.psg").string(), {1, 1}}}));
   EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({}));
   EXPECT_EQ(read_file(dir / "song.1.psg").size(), 17U);
   EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({1, 1}));
-  EXPECT_FALSE(fs::exists(dir / "song.psg"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-TEST(WriteOutputs, ReplacesAnExistingFile) {
+TEST(PsgFiles, ReplacesAnExistingFile) {
   TempDir dir;
   write_file(dir / "song.psg", Bytes(1000, 0xAA));
-  ASSERT_TRUE(write(state_for(dir, false), {5, 5}, {}));
+  ASSERT_FALSE(write({{(dir / "song.psg").string(), {5, 5}}}));
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file({5, 5}));
 }
 
-TEST(WriteOutputs, StopsAtAFileThatCannotBeCreated) {
+TEST(PsgFiles, StopsAtAFileThatCannotBeCreated) {
   TempDir dir;
   fs::create_directory(dir / "song.1.psg");
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(write(state_for(dir, true), {1, 1}, {2, 2}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "cannot write " + (dir / "song.1.psg").string() + ": Is a directory\n");
+  const auto failure = write({{(dir / "song.1.psg").string(), {1, 1}}, {(dir / "song.2.psg").string(), {2, 2}}});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, (dir / "song.1.psg").string());
+  EXPECT_EQ(failure->error, EISDIR);
   EXPECT_TRUE(fs::is_directory(dir / "song.1.psg"));
   EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
 }
 
-TEST(WriteOutputs, ParentThatIsAFileFailsWithoutTouchingIt) {
+TEST(PsgFiles, ParentThatIsAFileFailsWithoutTouchingIt) {
   TempDir dir;
   write_file(dir / "blob", {1, 2, 3});
-  ConversionState state = state_for(dir, false);
-  state.single_name = (dir / "blob" / "song.psg").string();
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(write(state, {1, 1}, {}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "cannot write " + state.single_name + ": Not a directory\n");
+  const std::string path = (dir / "blob" / "song.psg").string();
+  const auto failure = write({{path, {1, 1}}});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->path, path);
+  EXPECT_EQ(failure->error, ENOTDIR);
   EXPECT_EQ(read_file(dir / "blob"), (Bytes{1, 2, 3}));
 }
 

@@ -14,23 +14,16 @@
 
 #include "driver/conversion_state.h"
 #include "driver/output_names.h"
-#include "driver/run.h"
-#include "psg/encoder.h"
-#include "psg/sink.h"
-#include "psg/writer.h"
+#include "driver/pipeline.h"
+#include "psg/outputs.h"
 
 namespace {
-
-struct OutputFile {
-  std::string name;
-  ByteArray bytes;
-};
 
 // What the last conversion left, read by the page through the functions below.
 struct Conversion {
   int status = 0;
   double frame_period = 0.0;
-  std::vector<OutputFile> outputs;
+  std::vector<ByteArrayOutputs::File> outputs;
   std::vector<std::int32_t> intervals;
   std::vector<std::uint32_t> counts;
 };
@@ -49,21 +42,12 @@ int convert(const std::uint8_t* data, std::size_t size, const char* name) {
   build_output_names(state, name);
   state.file_bytes.assign(data, data + size);
   IntervalHistogram histogram;
-  if (!read_header_and_estimate(state, histogram)) return 1;
+  ByteArrayOutputs outputs;
+  const int status = convert_loaded(state, outputs, histogram);
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
-  // Each file as the writer makes it: the preamble, then the stream.
-  ByteArraySink chips[2];
-  for (ByteArraySink& chip : chips) chip.put(psg::kPreamble);
-  encode_streams(state, chips[0], chips[1]);
-  if (state.dual) {
-    last.outputs.push_back({state.dual_names[0], chips[0].take()});
-    last.outputs.push_back({state.dual_names[1], chips[1].take()});
-  } else {
-    last.outputs.push_back({state.single_name, chips[0].take()});
-  }
-  std::printf("done\n");
-  return 0;
+  last.outputs = outputs.take();
+  return status;
 }
 
 }  // namespace

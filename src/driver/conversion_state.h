@@ -25,7 +25,7 @@ struct FrameRecord {
 
 struct ConversionState {
   InputBytes file_bytes;                  // the whole input file, never changed once loaded
-  std::span<const std::uint8_t> header;   // the first bytes of file_bytes
+  std::span<const std::uint8_t> header;   // the header fields read: the first 0x78 bytes of file_bytes, or fewer
   std::uint32_t loop_pos = 0;             // absolute offset of the loop command; 0: no loop
   std::uint32_t data_pos = 0;             // absolute offset of the first command
   std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared

@@ -1,14 +1,12 @@
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "driver/conversion_state.h"
+#include "driver/report.h"
 #include "driver/run.h"
+#include "driver/signals.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -23,21 +21,14 @@ int run_guarded(int argc, const char* const* argv) {
   try {
     return run_tickdump(argc, argv, state);
   } catch (const std::bad_alloc&) {
-    std::printf("out of memory\n");
+    print_out_of_memory();
     return 1;
   }
 }
 
 // A report that never reached its reader (a full disk, a closed pipe) fails
 // the run; the PSG files already in place stay.
-int with_report_checked(int status) {
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  const int error = errno;
-  if (flushed && !std::ferror(stdout)) return status;
-  std::fprintf(stderr, "tickdump: cannot write the report: %s\n", std::strerror(!flushed && error != 0 ? error : EIO));
-  return 1;
-}
+int with_report_checked(int status) { return finish_report() ? status : 1; }
 
 }  // namespace
 
@@ -52,18 +43,17 @@ int wmain(int argc, wchar_t** wide_argv) {
       args.emplace_back(utf8.begin(), utf8.end());
     }
   } catch (const std::exception&) {
-    std::printf("cannot read the command line: a path is not valid Unicode\n");
+    print_bad_command_line();
     return with_report_checked(1);
   }
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
+  install_signal_policy();
   return with_report_checked(run_guarded(argc, argv.data()));
 }
 #else
 int main(int argc, char** argv) {
-  // A reader that has gone away (a pipe closed early) is a report that cannot
-  // be written: told on standard error, status 1, rather than a silent death.
-  std::signal(SIGPIPE, SIG_IGN);
+  install_signal_policy();
   return with_report_checked(run_guarded(argc, argv));
 }
 #endif

@@ -8,3 +8,8 @@ void build_output_names(ConversionState& state, std::string_view input_path) {
   state.dual_names[0] = base + ".1.psg";
   state.dual_names[1] = base + ".2.psg";
 }
+
+std::span<const std::string> output_names(const ConversionState& state) {
+  if (state.dual) return state.dual_names;
+  return {&state.single_name, 1};
+}

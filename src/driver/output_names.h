@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "driver/conversion_state.h"
@@ -7,3 +9,7 @@
 // Derives single_name and dual_names: the input path cut before its first
 // ".vgm" (case-sensitive, directory parts included) plus ".psg", ".1.psg", ".2.psg".
 void build_output_names(ConversionState& state, std::string_view input_path);
+
+// The files a conversion writes, chip 0's first: single_name, or both dual
+// names in dual mode.
+std::span<const std::string> output_names(const ConversionState& state);

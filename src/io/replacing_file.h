@@ -7,8 +7,8 @@
 // (a dot, the final name, the process id and a random number), and with the
 // permissions a plain create gives (0666 less the umask). Renaming it over
 // the final name replaces a symbolic link there rather than writing through
-// it, as mv does. SIGINT, SIGTERM and SIGHUP remove the temporary files of
-// the run before ending it as the signal would have.
+// it, as mv does. While it exists, the temporary file is on the list that a
+// signal handler removes (cleanup_list.h).
 //
 // Windows: the same, through the UTF-16 API, except that an interrupted run
 // may leave its temporary file behind (an open file cannot be removed there).
@@ -47,9 +47,5 @@ class ReplacingFile {
   std::string temporary_path_;
   int fd_ = -1;
   int error_ = 0;
-  int cleanup_slot_ = -1;  // in the table the signal handler reads
+  int cleanup_slot_ = -1;  // on the list the signal handler reads
 };
-
-// From now on a write past the file-size limit fails with EFBIG instead of
-// killing the process with SIGXFSZ (POSIX only).
-void ignore_file_size_signal();

@@ -63,5 +63,5 @@ class StreamEncoders final : public FrameConsumer {
 // The second walk and the encoding in one: slices the loaded, estimated input
 // and streams each chip's frames into its sink (chip 1 is encoded in every
 // run, also in single-chip mode). The sinks hold the last bytes until they
-// are flushed. Returns the slicer's status.
-int encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1);
+// are flushed. Returns where the slicing walk stopped.
+vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1);

@@ -1,18 +1,16 @@
 #include "psg/writer.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "io/replacing_file.h"
 
 namespace psg {
 
-// One output file: the preamble, then the stream as it is encoded. After the
-// first error every later byte is dropped.
+// One output file: the stream as it is encoded. After the first error every
+// later byte is dropped.
 class FileSink final : public PsgSink {
  public:
-  explicit FileSink(std::string path) : file_(std::move(path)) { put(kPreamble); }
+  explicit FileSink(std::string path) : file_(std::move(path)) {}
 
   ReplacingFile& file() { return file_; }
 
@@ -24,42 +22,25 @@ class FileSink final : public PsgSink {
 
 }  // namespace psg
 
-PsgOutputs::PsgOutputs(const ConversionState& state) {
-  ignore_file_size_signal();
-  if (!state.dual) {
-    files_[0] = std::make_unique<psg::FileSink>(state.single_name);
-    return;
-  }
-  files_[0] = std::make_unique<psg::FileSink>(state.dual_names[0]);
-  files_[1] = std::make_unique<psg::FileSink>(state.dual_names[1]);
-}
-
-PsgOutputs::~PsgOutputs() = default;
-
-PsgSink& PsgOutputs::sink(std::size_t chip) {
-  if (files_[chip]) return *files_[chip];
-  return discard_;
-}
-
 namespace {
 
-bool report(const ReplacingFile& file) {
-  std::printf("cannot write %s: %s\n", file.final_path().c_str(), std::strerror(file.error()));
-  return false;
-}
+OutputFailure failure_of(const ReplacingFile& file) { return {file.final_path(), file.error()}; }
 
 }  // namespace
 
-bool write_outputs(PsgOutputs& outputs) {
-  // Every file complete and every final name free of a directory, before any rename.
-  for (auto& sink : outputs.files_) {
-    if (!sink) continue;
-    sink->flush();
-    ReplacingFile& file = sink->file();
-    if (!file.close() || !file.check_final_name()) return report(file);
+PsgFiles::PsgFiles() = default;
+PsgFiles::~PsgFiles() = default;
+
+PsgSink& PsgFiles::open(const std::string& name) { return files_.emplace_back(name); }
+
+std::optional<OutputFailure> PsgFiles::close_all() {
+  for (psg::FileSink& sink : files_) {
+    sink.flush();
+    ReplacingFile& file = sink.file();
+    if (!file.close() || !file.check_final_name()) return failure_of(file);
   }
-  for (auto& sink : outputs.files_) {
-    if (sink && !sink->file().replace()) return report(sink->file());
+  for (psg::FileSink& sink : files_) {
+    if (!sink.file().replace()) return failure_of(sink.file());
   }
-  return true;
+  return std::nullopt;
 }

@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
-#include "driver/conversion_state.h"
+#include "psg/outputs.h"
 #include "psg/sink.h"
 
 namespace psg {
@@ -18,31 +19,25 @@ class FileSink;
 
 }  // namespace psg
 
-// The output files of a run, open while the streams are encoded into them:
-// single_name for chip 0, or dual_names[0] and dual_names[1]. Each is written
-// under a temporary name beside its final one. A chip that reaches no file
-// (chip 1 of a single-chip file) gets a sink that drops its stream. Opening
-// reports nothing: the first failure is reported by write_outputs, after the
-// walk that feeds the files, so that the report keeps its order.
-class PsgOutputs {
- public:
-  explicit PsgOutputs(const ConversionState& state);
-  ~PsgOutputs();
-  PsgOutputs(const PsgOutputs&) = delete;
-  PsgOutputs& operator=(const PsgOutputs&) = delete;
+// Starts a PSG file in sink: every output begins with the preamble.
+inline void put_preamble(PsgSink& sink) { sink.put(psg::kPreamble); }
 
-  PsgSink& sink(std::size_t chip);
+// The output files of a run, open while the streams are encoded into them.
+// Each is written under a temporary name beside its final one, and close_all
+// gives them their final names, all of them or none: every file is complete
+// and every final name free of a directory before the first is renamed. On a
+// failure the temporary files are removed and the files under the final
+// names are those from before the run.
+class PsgFiles final : public PsgOutputs {
+ public:
+  PsgFiles();
+  ~PsgFiles() override;
+  PsgFiles(const PsgFiles&) = delete;
+  PsgFiles& operator=(const PsgFiles&) = delete;
+
+  PsgSink& open(const std::string& name) override;
+  std::optional<OutputFailure> close_all() override;
 
  private:
-  friend bool write_outputs(PsgOutputs& outputs);
-
-  std::array<std::unique_ptr<psg::FileSink>, 2> files_;
-  DiscardSink discard_;
+  std::deque<psg::FileSink> files_;
 };
-
-// Completes the output files and gives them their final names, all of them
-// or none: every file is complete before the first is renamed. On a failure
-// prints one line naming the final path and the reason, removes the
-// temporary files and returns false; the files under the final names are
-// then those from before the run.
-bool write_outputs(PsgOutputs& outputs);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <span>
 
 #include "driver/conversion_state.h"
+#include "vgm/commands.h"
 
 // The bytes from the start of a record's writes up to this many may be read,
 // however few writes it holds: a consumer may copy a short frame as one
@@ -22,12 +24,13 @@ class FrameConsumer {
   virtual void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) = 0;
 };
 
+// What the slicing walk needs of a consumer: FrameConsumer, or a final class
+// derived from it (slicing_walk.h).
+template <typename Consumer>
+concept FrameSink = std::derived_from<Consumer, FrameConsumer>;
+
 // Second walk over the commands: gathers each chip's AY writes into frames of
 // frame_period samples, marks the frame of the loop point, and hands each
-// closed frame to consumer. Returns 1 when the walk stopped at an
-// unrecognised opcode, else 0.
-int slice_frames(const ConversionState& state, FrameConsumer& consumer);
-
-// The same walk feeding the PSG encoders directly, without a virtual call per frame.
-class StreamEncoders;
-int slice_frames(const ConversionState& state, StreamEncoders& encoders);
+// closed frame to consumer. Returns where the walk stopped; its status() is 1
+// when that was at an unrecognised opcode.
+vgm::WalkStop slice_frames(const ConversionState& state, FrameConsumer& consumer);

@@ -18,9 +18,6 @@ class IntervalCounter {
   IntervalCounter(IntervalHistogram& histogram, std::uint32_t threshold)
       : histogram_(histogram), last_(histogram.end()), threshold_(threshold) {}
 
-  static vgm::NoAyWrites ay_run() { return {}; }
-  static void end_ay_run(vgm::NoAyWrites /*run*/) {}
-  bool skip(std::uint64_t /*pos*/) { return true; }
   bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) {
     pending_ += samples;
     return true;
@@ -28,7 +25,7 @@ class IntervalCounter {
   bool wait(std::uint64_t /*pos*/, std::uint8_t opcode, std::uint32_t samples) {
     // Worked out without a branch per condition: which wait command comes
     // next is what a log leaves least predictable.
-    const bool joins_next = (opcode == vgm::kWaitSamples) & ((samples < threshold_) | (samples == kLongestSingleWait));
+    const bool joins_next = (opcode == vgm::kWaitOpcode) & ((samples < threshold_) | (samples == kLongestSingleWait));
     pending_ += samples;
     if (!joins_next) {
       count(static_cast<std::int32_t>(pending_));
@@ -53,7 +50,7 @@ class IntervalCounter {
 
 }  // namespace
 
-void collect_intervals(const ConversionState& state, IntervalHistogram& histogram) {
+vgm::WalkStop collect_intervals(const ConversionState& state, IntervalHistogram& histogram) {
   IntervalCounter counter(histogram, short_wait_threshold(state));
-  vgm::walk_sound_data(state, counter);
+  return vgm::walk_sound_data(state, counter);
 }

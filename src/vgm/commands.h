@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <span>
 
@@ -85,11 +86,12 @@ constexpr std::uint8_t ay_register(std::uint8_t register_byte) {
   return static_cast<std::uint8_t>(register_byte & 0x7FU);
 }
 
-inline constexpr std::uint8_t kWaitSamples = 0x61;
+// The wait whose samples follow as a 16-bit operand; 0x62 and 0x63 wait fixed times.
+inline constexpr std::uint8_t kWaitOpcode = 0x61;
 
 // Samples at 44100 Hz of a wait command (0x61, 0x62, 0x63, 0x70-0x7F) whose bytes start at command.
 inline std::uint32_t wait_samples(const std::uint8_t* command) {
-  if (command[0] == kWaitSamples) return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
+  if (command[0] == kWaitOpcode) return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
   return kOpcodeLookup[command[0]].samples;
 }
 
@@ -97,8 +99,18 @@ enum class WalkEnd : std::uint8_t {
   limit,           // the next command starts at or past the end of the range or of the loaded bytes
   end_marker,      // 0x66
   cut_off,         // a command whose operands would reach past the loaded bytes
-  unknown_opcode,  // reported on standard output
+  unknown_opcode,  // an opcode the table does not know, at pos
   handler,         // the handler asked to stop
+};
+
+// Where and why a walk stopped: pos is the offset of the command it stopped at.
+struct WalkStop {
+  WalkEnd end;
+  std::uint64_t pos;
+
+  // The status of a stage that walks the data: 1 when the walk stopped at an
+  // unrecognised opcode, else 0.
+  int status() const { return end == WalkEnd::unknown_opcode ? 1 : 0; }
 };
 
 // The run object of a handler that takes AY writes one by one through its
@@ -114,14 +126,53 @@ struct NoAyWrites {
   static constexpr bool write(std::uint64_t /*pos*/, const std::uint8_t* /*operands*/) { return true; }
 };
 
-// Where and why a walk stopped: pos is the offset of the command it stopped at.
-struct WalkStop {
-  WalkEnd end;
-  std::uint64_t pos;
+// What a walk hands its handler. Only wait is required; each method returns
+// false to stop the walk:
+//   wait(pos, opcode, samples)            0x61, 0x62, 0x63
+//   short_wait(pos, samples)              0x70-0x7F: 1 to 16 samples; ignored when absent
+//   skip(pos)                             any other recognised command; ignored when absent
+// AY writes (0xA0) come in runs of consecutive commands. A handler that keeps
+// state per write in registers through a run offers ay_run(), which gives an
+// object whose write(pos, operands) takes each write of the run (operands
+// points to its register byte and value), and end_ay_run(run), which takes it
+// back after the run. A simpler handler offers ay_write(pos, register_byte,
+// value) instead; a handler with neither ignores AY writes.
+template <typename Handler>
+concept WalkHandler = requires(Handler& handler, std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
+  { handler.wait(pos, opcode, samples) } -> std::same_as<bool>;
 };
 
-// Prints "unknown opcode %02X at offset %X!".
-void report_unknown_opcode(std::uint8_t opcode, std::uint64_t pos);
+namespace detail {
+
+template <typename Handler>
+auto start_ay_run(Handler& handler) {
+  if constexpr (requires { handler.ay_run(); }) {
+    return handler.ay_run();
+  } else if constexpr (requires(std::uint8_t byte) { handler.ay_write(std::uint64_t{}, byte, byte); }) {
+    return EachAyWrite<Handler>{handler};
+  } else {
+    return NoAyWrites{};
+  }
+}
+
+template <typename Handler, typename Run>
+void finish_ay_run(Handler& handler, Run& run) {
+  if constexpr (requires { handler.end_ay_run(run); }) handler.end_ay_run(run);
+}
+
+template <typename Handler>
+bool handle_short_wait(Handler& handler, std::uint64_t pos, std::uint32_t samples) {
+  if constexpr (requires { handler.short_wait(pos, samples); }) return handler.short_wait(pos, samples);
+  return true;
+}
+
+template <typename Handler>
+bool handle_skip(Handler& handler, std::uint64_t pos) {
+  if constexpr (requires { handler.skip(pos); }) return handler.skip(pos);
+  return true;
+}
+
+}  // namespace detail
 
 namespace detail {
 
@@ -134,7 +185,7 @@ constexpr std::uint8_t longest_command() {
 // The walk up to limit. Below the end of the loaded bytes less the longest
 // command, every command fits, so the stretch there runs without the check
 // (kNearEnd false).
-template <bool kNearEnd, typename Handler>
+template <bool kNearEnd, WalkHandler Handler>
 WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t limit,
                       Handler& handler) {
   while (pos < limit) {
@@ -143,7 +194,7 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
     // the lookup, a run at a time.
     if (opcode == kAyWrite) {
       constexpr std::uint8_t kLength = command_length(kAyWrite);
-      auto run = handler.ay_run();
+      auto run = start_ay_run(handler);
       WalkEnd end = WalkEnd::limit;
       do {
         if (kNearEnd && pos + kLength > size) {
@@ -156,24 +207,22 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
         }
         pos += kLength;
       } while (pos < limit && data[pos] == kAyWrite);
-      handler.end_ay_run(run);
+      finish_ay_run(handler, run);
       if (end != WalkEnd::limit) return {end, pos};
       continue;
     }
     const OpcodeInfo info = kOpcodeLookup[opcode];
     if (info.kind <= CommandKind::end) [[unlikely]] {
-      if (info.kind == CommandKind::end) return {WalkEnd::end_marker, pos};
-      report_unknown_opcode(opcode, pos);
-      return {WalkEnd::unknown_opcode, pos};
+      return {info.kind == CommandKind::end ? WalkEnd::end_marker : WalkEnd::unknown_opcode, pos};
     }
     if (kNearEnd && pos + info.length > size) return {WalkEnd::cut_off, pos};
     bool go_on = true;
     if (info.kind == CommandKind::wait) {  // the most common after AY writes
       go_on = handler.wait(pos, opcode, wait_samples(data + pos));
     } else if (info.kind == CommandKind::short_wait) {
-      go_on = handler.short_wait(pos, wait_samples(data + pos));
+      go_on = handle_short_wait(handler, pos, wait_samples(data + pos));
     } else {
-      go_on = handler.skip(pos);
+      go_on = handle_skip(handler, pos);
     }
     if (!go_on) return {WalkEnd::handler, pos};
     pos += info.length;
@@ -184,22 +233,13 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
 }  // namespace detail
 
 // Walks the commands that start in [from, to), stopping at 0x66 or an
-// unrecognised opcode, and hands each to the handler, which returns false to
-// stop the walk:
-//   wait(pos, opcode, samples)            0x61, 0x62, 0x63
-//   short_wait(pos, samples)              0x70-0x7F: 1 to 16 samples
-//   skip(pos)                             any other recognised command
-// AY writes (0xA0) come in runs of consecutive commands: ay_run() gives an
-// object whose write(pos, operands) takes each write of the run (operands
-// points to its register byte and value), and end_ay_run(run) takes it back
-// after the run. The object holds what a write changes, so that it stays in
-// registers through the run; a handler without such state returns
-// EachAyWrite, which calls its ay_write.
-// pos is the command's absolute offset. No byte at or past the end of bytes is
-// read: operands past `to` but inside the file are read as usual, and a
-// command cut off by the end of the file ends the walk silently. Both walks
-// over the data, and nothing else, decode commands.
-template <typename Handler>
+// unrecognised opcode, and hands each to the handler (see WalkHandler). pos is
+// the command's absolute offset. No byte at or past the end of bytes is read:
+// operands past `to` but inside the file are read as usual, and a command cut
+// off by the end of the file ends the walk silently. Every walk over the data
+// (the interval count, the slicing, and the slicer's second look at a frame
+// too long for its buffer) decodes commands through this function alone.
+template <WalkHandler Handler>
 WalkStop walk_commands(std::span<const std::uint8_t> bytes, std::uint64_t from, std::uint64_t to, Handler& handler) {
   constexpr std::uint64_t kLongest = detail::longest_command();
   const std::uint64_t size = bytes.size();
@@ -211,7 +251,7 @@ WalkStop walk_commands(std::span<const std::uint8_t> bytes, std::uint64_t from, 
 }
 
 // The walk over the sound data: from data_pos up to end_pos.
-template <typename Handler>
+template <WalkHandler Handler>
 WalkStop walk_sound_data(const ConversionState& state, Handler& handler) {
   return walk_commands(std::span<const std::uint8_t>(state.file_bytes), state.data_pos, state.end_pos, handler);
 }

@@ -27,7 +27,8 @@ std::uint32_t data_position(std::span<const std::uint8_t> header) {
 }  // namespace
 
 bool read_header(ConversionState& state) {
-  state.header = std::span<const std::uint8_t>(state.file_bytes);
+  const std::span<const std::uint8_t> file(state.file_bytes);
+  state.header = file.first(std::min<std::size_t>(file.size(), vgm::kHeaderSize));
   const auto header = state.header;
   if (header.size() < vgm::kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), header.begin())) {
     return false;

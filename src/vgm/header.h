@@ -27,7 +27,8 @@ std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset
 
 }  // namespace vgm
 
-// Checks the magic and sets header, loop_pos, end_pos, data_pos and dual.
+// Sets header to the bytes of the header fields, checks the magic and sets
+// loop_pos, end_pos, data_pos and dual.
 // False, with nothing but header set, when the file is not VGM: a wrong magic,
 // or too short to hold the header fields.
 bool read_header(ConversionState& state);

@@ -92,3 +92,15 @@ inline bool save_file(const std::string& path, const std::vector<std::uint8_t>& 
   if (!ok) std::printf("cannot write %s\n", path.c_str());
   return ok;
 }
+
+// A thousand frames at 50 Hz on chip 0 (and on chip 1 of a dual file): files of a few kB.
+inline std::vector<std::uint8_t> long_song(bool dual, std::uint8_t value = 1) {
+  VgmBuilder vgm;
+  if (dual) vgm.dual();
+  for (int i = 0; i < 1000; ++i) {
+    vgm.write(8, value);
+    if (dual) vgm.write(0x88, value);
+    vgm.wait_50th();
+  }
+  return vgm.end().build();
+}

@@ -1,0 +1,52 @@
+#include "driver/pipeline.h"
+
+#include <array>
+
+#include "driver/output_names.h"
+#include "driver/report.h"
+#include "psg/encoder.h"
+#include "psg/writer.h"
+#include "timing/estimator.h"
+#include "vgm/header.h"
+
+// The second walk streams the frames into the outputs as it closes them;
+// frames gathered before an unrecognised opcode are still written. Chip 1 is
+// encoded in every run: in single-chip mode its stream is dropped.
+bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
+  DiscardSink unused;
+  std::array<PsgSink*, 2> sinks{&unused, &unused};
+  const auto names = output_names(state);
+  for (std::size_t chip = 0; chip < names.size(); ++chip) {
+    sinks[chip] = &outputs.open(names[chip]);
+    put_preamble(*sinks[chip]);
+  }
+  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1]));
+  const auto failure = outputs.close_all();
+  if (failure) print_write_failure(failure->path, failure->error);
+  return !failure;
+}
+
+bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram) {
+  if (!read_header(state)) {
+    print_not_vgm();
+    return false;
+  }
+  print_header_report(state);
+  assign_tuning_values(state);
+  print_walk_stop(state, collect_intervals(state, histogram));
+  estimate_frame_period(state, histogram);
+  print_estimate(state.frame_period);
+  return true;
+}
+
+int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram) {
+  if (!read_header_and_estimate(state, histogram)) return 1;
+  if (!encode_outputs(state, outputs)) return 1;
+  print_done();
+  return 0;
+}
+
+int convert_loaded(ConversionState& state, PsgOutputs& outputs) {
+  IntervalHistogram histogram;
+  return convert_loaded(state, outputs, histogram);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The conversion of one loaded input, the same for every entry point (the
+// command line, the web page, the fuzz target, the stage timer): header
+// check and report, frame period estimate, then the slicing walk encoding
+// each chip's frames into the outputs, which are completed all or none.
+
+#include "driver/conversion_state.h"
+#include "psg/outputs.h"
+#include "timing/histogram.h"
+
+// Runs on a state whose file_bytes and output names are set. Returns the
+// exit status: 1 after "not a vaild VGM file!" or an output that could not
+// be written, else 0. histogram keeps the intervals the estimate was made from.
+int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram);
+int convert_loaded(ConversionState& state, PsgOutputs& outputs);
+
+// The two halves on their own. First the header check and report, then the
+// estimate and its line; false, after "not a vaild VGM file!", when the
+// input is not VGM.
+bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram);
+// Then the slicing walk into one output per name (the PSG preamble first),
+// and the outputs completed; false, after the line that says why, when an
+// output could not be written.
+bool encode_outputs(const ConversionState& state, PsgOutputs& outputs);

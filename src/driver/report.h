@@ -1,0 +1,29 @@
+#pragma once
+// Every line the program prints, one function per kind of line. The report
+// goes to standard output; only the failure to write the report itself goes
+// to standard error.
+
+#include <cstdint>
+#include <string>
+
+#include "driver/conversion_state.h"
+#include "io/input_file.h"
+#include "vgm/commands.h"
+
+void print_usage();
+// "cannot open PATH: reason" or "cannot read PATH: reason".
+void print_load_failure(const std::string& path, const LoadResult& result);
+void print_not_vgm();
+// The version, rate, clock (with its warning) and chip-mode lines.
+void print_header_report(const ConversionState& state);
+void print_estimate(double frame_period);
+// The unknown-opcode line, when the walk stopped at one; nothing otherwise.
+void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
+void print_write_failure(const std::string& path, int error);
+void print_done();
+void print_out_of_memory();
+void print_bad_command_line();
+
+// Flushes the report. When it could not be written whole (a full disk, a
+// reader that has gone away), says so on standard error and returns false.
+bool finish_report();

@@ -1,0 +1,12 @@
+#pragma once
+// The temporary files of the run that a signal handler removes before the
+// process ends (POSIX only: an open file cannot be removed on Windows).
+
+#include <string>
+
+// Lists path; returns its slot, or -1 when the list is full or the path too long.
+int list_temporary(const std::string& path);
+// Takes the path of slot off the list (a slot of -1 is none).
+void unlist_temporary(int slot);
+// Removes every listed file. Safe in a signal handler: it calls nothing but unlink.
+void remove_listed_temporaries();
