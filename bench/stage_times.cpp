@@ -4,6 +4,7 @@
 //   stage_times INPUT.vgm
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +22,22 @@
 
 namespace {
 
+// The processor time of this thread, in milliseconds: unlike the wall time,
+// it leaves out the time other processes take on a busy machine.
+double thread_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <typename Stage>
 void time_stage(const char* name, Stage stage) {
   const auto start = std::chrono::steady_clock::now();
+  const double start_cpu = thread_milliseconds();
   stage();
+  const double cpu = thread_milliseconds() - start_cpu;
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  std::fprintf(stderr, "%-12s %8.2f ms\n", name, elapsed.count());
+  std::fprintf(stderr, "%-12s %8.2f ms %8.2f ms of processor time\n", name, elapsed.count(), cpu);
 }
 
 // Decodes every command and does nothing with it: the least a walk over the
@@ -50,7 +61,9 @@ int main(int argc, char** argv) {
   if (ok) {
     assign_tuning_values(state);
     BareWalk bare;
-    time_stage("bare walk", [&] { vgm::walk_sound_data(state, bare); });
+    // The position it ended at is kept, or the compiler drops a walk without effects.
+    volatile std::uint64_t bare_end = 0;
+    time_stage("bare walk", [&] { bare_end = vgm::walk_sound_data(state, bare).pos; });
     IntervalHistogram histogram;
     time_stage("intervals", [&] { collect_intervals(state, histogram); });
     time_stage("estimate", [&] { estimate_frame_period(state, histogram); });

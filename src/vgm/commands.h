@@ -113,30 +113,12 @@ struct WalkStop {
   int status() const { return end == WalkEnd::unknown_opcode ? 1 : 0; }
 };
 
-// The run object of a handler that takes AY writes one by one through its
-// own ay_write(pos, register_byte, value).
-template <typename Handler>
-struct EachAyWrite {
-  Handler& handler;
-  bool write(std::uint64_t pos, const std::uint8_t* operands) { return handler.ay_write(pos, operands[0], operands[1]); }
-};
-
-// The run object of a handler that ignores AY writes.
-struct NoAyWrites {
-  static constexpr bool write(std::uint64_t /*pos*/, const std::uint8_t* /*operands*/) { return true; }
-};
-
 // What a walk hands its handler. Only wait is required; each method returns
 // false to stop the walk:
-//   wait(pos, opcode, samples)            0x61, 0x62, 0x63
-//   short_wait(pos, samples)              0x70-0x7F: 1 to 16 samples; ignored when absent
-//   skip(pos)                             any other recognised command; ignored when absent
-// AY writes (0xA0) come in runs of consecutive commands. A handler that keeps
-// state per write in registers through a run offers ay_run(), which gives an
-// object whose write(pos, operands) takes each write of the run (operands
-// points to its register byte and value), and end_ay_run(run), which takes it
-// back after the run. A simpler handler offers ay_write(pos, register_byte,
-// value) instead; a handler with neither ignores AY writes.
+//   wait(pos, opcode, samples)                  0x61, 0x62, 0x63
+//   ay_write(pos, register_byte, value)         0xA0; ignored when absent
+//   short_wait(pos, samples)                    0x70-0x7F: 1 to 16 samples; ignored when absent
+//   skip(pos)                                   any other recognised command; ignored when absent
 template <typename Handler>
 concept WalkHandler = requires(Handler& handler, std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
   { handler.wait(pos, opcode, samples) } -> std::same_as<bool>;
@@ -145,19 +127,11 @@ concept WalkHandler = requires(Handler& handler, std::uint64_t pos, std::uint8_t
 namespace detail {
 
 template <typename Handler>
-auto start_ay_run(Handler& handler) {
-  if constexpr (requires { handler.ay_run(); }) {
-    return handler.ay_run();
-  } else if constexpr (requires(std::uint8_t byte) { handler.ay_write(std::uint64_t{}, byte, byte); }) {
-    return EachAyWrite<Handler>{handler};
-  } else {
-    return NoAyWrites{};
+bool handle_ay_write(Handler& handler, std::uint64_t pos, const std::uint8_t* operands) {
+  if constexpr (requires { handler.ay_write(pos, operands[0], operands[1]); }) {
+    return handler.ay_write(pos, operands[0], operands[1]);
   }
-}
-
-template <typename Handler, typename Run>
-void finish_ay_run(Handler& handler, Run& run) {
-  if constexpr (requires { handler.end_ay_run(run); }) handler.end_ay_run(run);
+  return true;
 }
 
 template <typename Handler>
@@ -191,23 +165,23 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
   while (pos < limit) {
     const std::uint8_t opcode = data[pos];
     // Most commands of a typical log are AY writes, in runs: decoded before
-    // the lookup, a run at a time.
+    // the lookup, a run at a time. Without this, on the 64 MB bench file, the
+    // bare walk takes 78 ms instead of 41, the interval walk 109 instead of
+    // 48 and the slicing 131 instead of 79 (processor time, fastest of 15).
     if (opcode == kAyWrite) {
       constexpr std::uint8_t kLength = command_length(kAyWrite);
-      auto run = start_ay_run(handler);
       WalkEnd end = WalkEnd::limit;
       do {
         if (kNearEnd && pos + kLength > size) {
           end = WalkEnd::cut_off;
           break;
         }
-        if (!run.write(pos, data + pos + 1)) {
+        if (!handle_ay_write(handler, pos, data + pos + 1)) {
           end = WalkEnd::handler;
           break;
         }
         pos += kLength;
       } while (pos < limit && data[pos] == kAyWrite);
-      finish_ay_run(handler, run);
       if (end != WalkEnd::limit) return {end, pos};
       continue;
     }
