@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: realistic 50 and 60 Hz logs for one and two
-// chips, loop points, every class of opcode, and the odd shapes real files have.
+// chips, loop points, every class of opcode, and the odd shapes real files
+// have; and gzip-compressed logs (.vgz): one member, two, and one cut short.
 //
 //   make_corpus DIRECTORY
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -24,6 +26,23 @@ VgmBuilder music(int frames, bool dual, bool sixty_hz, int loop_frame, VgmBuilde
     if (sixty_hz) vgm.wait_60th(); else vgm.wait_50th();
   }
   return vgm;
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool save_compressed_seeds(const std::string& dir) {
+  const Bytes song = music(32, true, false, 8).end().build();
+  const auto split = static_cast<std::ptrdiff_t>(song.size() / 3);  // inside the music
+  const Bytes two_members = concat(gzip(Bytes(song.begin(), song.begin() + split)), gzip(Bytes(song.begin() + split, song.end())));
+  Bytes cut = gzip(song);
+  cut.resize(cut.size() / 2);
+  return save_file(dir + "/gzip-one-member.vgz", gzip(song)) && save_file(dir + "/gzip-two-members.vgz", two_members) &&
+         save_file(dir + "/gzip-cut-short.vgz", cut);
 }
 
 }  // namespace
@@ -72,5 +91,5 @@ int main(int argc, char** argv) {
   for (const auto& [name, bytes] : seeds) {
     if (!save_file(dir + "/" + name + ".vgm", bytes)) return 1;
   }
-  return 0;
+  return save_compressed_seeds(dir) ? 0 : 1;
 }

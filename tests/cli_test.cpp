@@ -6,6 +6,7 @@
 #include "cli_runner.h"
 #include "fixtures.h"
 #include "report_text.h"
+#include "gzip.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -28,6 +29,15 @@ TEST(Cli, ConvertsASingleChipFile) {
   EXPECT_EQ(run.out, kSingle50Hz + kDone);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
+  EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
+}
+
+TEST(Cli, ConvertsGzipInputAsTheVgmItHolds) {
+  TempDir dir;
+  write_file(dir / "song.vgm", gzip(three_frames().build()));
+  const RunResult run = run_in(dir, "song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSingle50Hz + kDone);
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
 }
 
@@ -169,7 +179,7 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
       {"empty file", "empty.vgm", "not a vaild VGM file!\n"},
       {"shorter than the header", "short.vgm", "not a vaild VGM file!\n"},
       {"wrong magic", "magic.vgm", "not a vaild VGM file!\n"},
-      {"gzip-compressed", "packed.vgz", "not a vaild VGM file!\n"},
+      {"gzip holding no VGM", "packed.vgz", "not a vaild VGM file!\n"},
       {"missing", "missing.vgm", "cannot open missing.vgm: No such file or directory\n"},
       {"a directory", "folder.vgm", "cannot read folder.vgm: Is a directory\n"},
   };
@@ -178,7 +188,7 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
     write_file(dir / "empty.vgm", {});
     write_file(dir / "short.vgm", Bytes(good.begin(), good.begin() + 0x77));
     write_file(dir / "magic.vgm", wrong_magic);
-    write_file(dir / "packed.vgz", {0x1F, 0x8B, 0x08, 0x00});
+    write_file(dir / "packed.vgz", gzip(Bytes(200, 'x')));
     fs::create_directory(dir / "folder.vgm");
     const std::set<std::string> before = files_in(dir);
     const RunResult run = run_in(dir, c.args);

@@ -75,6 +75,8 @@ TEST(SliceFrames, CutsWritesAtAcceptedBoundaries) {
        VgmBuilder().write(1, 1).wait(65535).write(2, 2).wait_50th(), {{0, false, {1, 1}}, {74, false, {2, 2}}}},
       {"one and a half frames count as two", VgmBuilder().write(1, 1).wait(1323).write(2, 2).wait_50th(),
        {{0, false, {1, 1}}, {2, false, {2, 2}}}},
+      {"two and a half frames count as three: halves round away from zero",
+       VgmBuilder().write(1, 1).wait(2205).write(2, 2).wait_50th(), {{0, false, {1, 1}}, {3, false, {2, 2}}}},
       {"0x70-0x7F add to pending without a test",
        VgmBuilder().write(1, 1).short_wait(16).wait(866).write(2, 2).wait_50th(),
        {{0, false, {1, 1}}, {1, false, {2, 2}}}},

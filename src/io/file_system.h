@@ -12,3 +12,7 @@ std::filesystem::path file_system_path(const std::string& path);
 
 // std::fopen, for a path of any characters.
 std::FILE* open_file(const std::string& path, const char* mode);
+
+// The UTF-8 string of a path the file system gave (a folder's entries), in
+// the generic form, with '/' between its parts on every system.
+std::string generic_utf8_path(const std::filesystem::path& path);

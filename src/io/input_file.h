@@ -9,12 +9,26 @@ enum class LoadStatus : std::uint8_t {
   loaded,
   cannot_open,  // error holds the reason (errno)
   cannot_read,  // error holds the reason (errno)
+  gzip_truncated,     // the compressed stream ends before its last member does
+  gzip_bad_header,    // the bytes after the magic are no gzip member header
+  gzip_corrupt,       // the deflate data inside a member cannot be decoded
+  gzip_wrong_crc,     // a member inflates to bytes whose CRC-32 is not its trailer's
+  gzip_wrong_length,  // a member inflates to a length that is not its trailer's
 };
 
 struct LoadResult {
   LoadStatus status = LoadStatus::loaded;
   int error = 0;
+  // gzip input only: bytes after the last member that begin no other member
+  // were left alone, as gzip -d does with its warning "trailing garbage ignored".
+  bool trailing_garbage = false;
 };
 
+// What is wrong, in a few words for a report line ("truncated gzip data");
+// for cannot_open and cannot_read the reason is the errno in LoadResult::error.
+const char* describe(LoadStatus status);
+
 // Reads the whole file at path into bytes; on failure bytes is left empty.
+// A file that begins with the gzip magic (0x1F 0x8B), whatever its name, is
+// inflated as it is read, and bytes holds the VGM file it carries (see gzip_input.h).
 LoadResult load_input(InputBytes& bytes, const std::string& path);
