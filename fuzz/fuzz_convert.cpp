@@ -13,6 +13,7 @@
 
 #include "driver/conversion_state.h"
 #include "driver/pipeline.h"
+#include "io/gzip_input.h"
 #include "psg/outputs.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
@@ -119,11 +120,30 @@ class CheckingOutputs final : public PsgOutputs {
   std::deque<CheckingSink> sinks;
 };
 
+// gzip input is inflated as the command line inflates a .vgz file, to at
+// most this much, within the fuzzer's memory limit.
+constexpr std::uint64_t kLargestInflated = std::uint64_t{64} << 20;
+
+// The bytes the conversion works on: the input itself, or the VGM file it
+// carries when it is gzip. False when the gzip data is broken.
+bool load(std::span<const std::uint8_t> input, InputBytes& bytes) {
+  if (!starts_gzip(input)) {
+    bytes.assign(input.begin(), input.end());  // exactly size bytes: ASan sees any read past them
+    return true;
+  }
+  const LoadResult result = inflate_gzip(input, bytes, kLargestInflated);
+  require(result.status == LoadStatus::loaded || bytes.empty());
+  require(bytes.size() <= kLargestInflated);
+  if (result.status != LoadStatus::loaded) return false;
+  bytes.shrink_to_fit();  // exactly the inflated bytes, for ASan
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ConversionState state;
-  state.file_bytes.assign(data, data + size);  // exactly size bytes: ASan sees any read past them
+  if (!load({data, size}, state.file_bytes)) return 0;
   state.single_name = "out.psg";
   state.dual_names = {"out.1.psg", "out.2.psg"};
   CheckingOutputs outputs;

@@ -181,7 +181,6 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
       {"wrong magic", "magic.vgm", "not a vaild VGM file!\n"},
       {"gzip holding no VGM", "packed.vgz", "not a vaild VGM file!\n"},
       {"missing", "missing.vgm", "cannot open missing.vgm: No such file or directory\n"},
-      {"a directory", "folder.vgm", "cannot read folder.vgm: Is a directory\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -189,7 +188,6 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
     write_file(dir / "short.vgm", Bytes(good.begin(), good.begin() + 0x77));
     write_file(dir / "magic.vgm", wrong_magic);
     write_file(dir / "packed.vgz", gzip(Bytes(200, 'x')));
-    fs::create_directory(dir / "folder.vgm");
     const std::set<std::string> before = files_in(dir);
     const RunResult run = run_in(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.what;

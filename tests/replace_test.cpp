@@ -115,8 +115,8 @@ std::uintmax_t temporary_file_size(const TempDir& dir) {
 // Starts a run on dir/song.vgm and waits until its temporary file has passed
 // 1 MiB. Returns the run's process id, or -1 when the run ended first (a busy
 // machine may not schedule the caller in time), which proves nothing.
-pid_t start_and_wait_for_output(const TempDir& dir) {
-  const pid_t pid = start_in(dir, "song.vgm");
+pid_t start_and_wait_for_output(const TempDir& dir, const std::string& args = "song.vgm") {
+  const pid_t pid = start_in(dir, args);
   while (temporary_file_size(dir) < (1U << 20)) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) return -1;
@@ -143,6 +143,25 @@ TEST(Replace, InterruptedWhileWritingLeavesThePreviousFile) {
     EXPECT_EQ(read_file(dir / "song.psg"), kOldOutput);
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
   }
+}
+
+TEST(Replace, InterruptedInARunOverSeveralFilesKeepsTheFilesConvertedBefore) {
+  TempDir dir;
+  write_file(dir / "first.vgm", long_song(false));
+  write_file(dir / "song.vgm", huge_output_song(300000));
+  pid_t pid = -1;
+  for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
+    write_file(dir / "song.psg", kOldOutput);
+    pid = start_and_wait_for_output(dir, "first.vgm song.vgm");
+  }
+  ASSERT_GT(pid, 0) << "every run ended before it could be interrupted";
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+  EXPECT_EQ(read_file(dir / "song.psg"), kOldOutput);
+  EXPECT_EQ(read_file(dir / "first.psg").size(), 17U + 2 * 1000 + 999);
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"first.vgm", "first.psg", "song.vgm", "song.psg"}));
 }
 
 TEST(Replace, TwoRunsOnOneOutputNameLeaveOneWholeFile) {

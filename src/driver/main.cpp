@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
 #include "driver/report.h"
 #include "driver/run.h"
 #include "driver/signals.h"
+#include "io/console.h"
 
 #ifdef _WIN32
 #include <filesystem>
@@ -14,12 +14,9 @@
 
 namespace {
 
-// The one record of the run, alive from start-up to exit.
-ConversionState state;
-
 int run_guarded(int argc, const char* const* argv) {
   try {
-    return run_tickdump(argc, argv, state);
+    return run_tickdump(argc, argv);
   } catch (const std::bad_alloc&) {
     print_out_of_memory();
     return 1;
@@ -28,7 +25,13 @@ int run_guarded(int argc, const char* const* argv) {
 
 // A report that never reached its reader (a full disk, a closed pipe) fails
 // the run; the PSG files already in place stay.
-int with_report_checked(int status) { return finish_report() ? status : 1; }
+int with_report_checked(int status) {
+  const bool reported = finish_report();
+  // A console that Explorer opened for this run alone closes with it: the
+  // report stays until Enter is pressed.
+  if (console_is_ours_alone()) wait_for_enter();
+  return reported ? status : 1;
+}
 
 }  // namespace
 

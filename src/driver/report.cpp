@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "vgm/header.h"
 
@@ -20,13 +21,61 @@ double as_reported(double value) {
   return std::isnan(value) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0) : value;
 }
 
+// In a run over several files every path is printed escaped, so that no file
+// name, whatever bytes it holds, can pass for a line of the report.
+bool escape_paths = false;
+
+#ifdef _WIN32
+// A separator there, and Windows names hold no control characters: no
+// escape can be confused with a backslash of the name itself.
+constexpr bool kEscapeBackslash = false;
+#else
+constexpr bool kEscapeBackslash = true;
+#endif
+
+// The path as printed: as it is, or with control characters and DEL written
+// as \n, \t, \r or \xHH, and a backslash of the name as \\.
+std::string shown(const std::string& path) {
+  if (!escape_paths) return path;
+  std::string escaped;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (kEscapeBackslash && c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(byte));
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+const char* files(unsigned count) { return count == 1 ? "file" : "files"; }
+
 }  // namespace
+
+void print_paths_escaped(bool escaped) { escape_paths = escaped; }
 
 void print_usage() { std::printf("usage: tickdump input.psg\n"); }
 
 void print_load_failure(const std::string& path, const LoadResult& result) {
   const char* what = result.status == LoadStatus::cannot_open ? "open" : "read";
-  std::printf("cannot %s %s: %s\n", what, path.c_str(), std::strerror(result.error));
+  const bool system_error = result.status == LoadStatus::cannot_open || result.status == LoadStatus::cannot_read;
+  const char* reason = system_error ? std::strerror(result.error) : describe(result.status);
+  std::printf("cannot %s %s: %s\n", what, shown(path).c_str(), reason);
+}
+
+void print_folder_failure(const std::string& path, const std::error_code& error) {
+  std::printf("cannot read %s: %s\n", shown(path).c_str(), error.message().c_str());
 }
 
 void print_not_vgm() { std::printf("not a vaild VGM file!\n"); }
@@ -56,10 +105,30 @@ void print_walk_stop(const ConversionState& state, vgm::WalkStop stop) {
 }
 
 void print_write_failure(const std::string& path, int error) {
-  std::printf("cannot write %s: %s\n", path.c_str(), std::strerror(error));
+  std::printf("cannot write %s: %s\n", shown(path).c_str(), std::strerror(error));
 }
 
 void print_done() { std::printf("done\n"); }
+
+void print_input_name(const std::string& path) { std::printf("== %s ==\n", shown(path).c_str()); }
+
+void print_summary(unsigned converted, unsigned failed) {
+  std::printf("== %u %s converted, %u failed ==\n", converted, files(converted), failed);
+}
+
+void print_help() {
+  std::printf(
+      "usage: tickdump [--help | --version] [--] PATH...\n"
+      "Converts VGM logs of AY-3-8910 music into PSG files, one per chip: song.vgm\n"
+      "gives song.psg, or song.1.psg and song.2.psg for two chips, beside it. A .vgz\n"
+      "file (gzip) is converted as the VGM file it holds, and a folder as every .vgm\n"
+      "and .vgz file below it. The report goes to standard output: the header, the\n"
+      "frame rate estimated from the waits, and \"done\"; with several files, each\n"
+      "report follows a line with the file's name, and a last line counts the files\n"
+      "converted and failed. The status is 0 when every file was converted.\n");
+}
+
+void print_version() { std::printf("tickdump %s\n", TICKDUMP_VERSION); }
 
 void print_out_of_memory() { std::printf("out of memory\n"); }
 

@@ -5,14 +5,23 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "driver/conversion_state.h"
 #include "io/input_file.h"
 #include "vgm/commands.h"
 
+// From now on, paths are printed with control characters escaped (\n, \xHH),
+// as a run over several files needs them.
+void print_paths_escaped(bool escaped);
+
 void print_usage();
+void print_help();
+// "tickdump 1.0.0".
+void print_version();
 // "cannot open PATH: reason" or "cannot read PATH: reason".
 void print_load_failure(const std::string& path, const LoadResult& result);
+void print_folder_failure(const std::string& path, const std::error_code& error);
 void print_not_vgm();
 // The version, rate, clock (with its warning) and chip-mode lines.
 void print_header_report(const ConversionState& state);
@@ -21,6 +30,10 @@ void print_estimate(double frame_period);
 void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
 void print_write_failure(const std::string& path, int error);
 void print_done();
+// In a run over several files: "== PATH ==" before each file's report, and
+// the counts at the end.
+void print_input_name(const std::string& path);
+void print_summary(unsigned converted, unsigned failed);
 void print_out_of_memory();
 void print_bad_command_line();
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "driver/conversion_state.h"
-
-// The whole program: arguments, input, conversion, output files. Returns the exit status.
-int run_tickdump(int argc, const char* const* argv, ConversionState& state);
+// The whole program: arguments, inputs, conversions, output files. Returns
+// the exit status: 0 when every file was converted.
+int run_tickdump(int argc, const char* const* argv);

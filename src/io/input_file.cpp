@@ -94,7 +94,9 @@ LoadResult read_gzip(std::FILE* file, std::span<const std::uint8_t> start, std::
     if (got == 0) break;
     wanted = inflater.feed({piece.get(), got});
   }
-  return inflater.finish();
+  LoadResult result = inflater.finish();
+  result.gzip = true;
+  return result;
 }
 
 }  // namespace

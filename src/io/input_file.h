@@ -22,6 +22,8 @@ struct LoadResult {
   // gzip input only: bytes after the last member that begin no other member
   // were left alone, as gzip -d does with its warning "trailing garbage ignored".
   bool trailing_garbage = false;
+  // The file was gzip: bytes holds the VGM file it carries.
+  bool gzip = false;
 };
 
 // What is wrong, in a few words for a report line ("truncated gzip data");

@@ -1,0 +1,141 @@
+// Runs over several inputs through the built binary: the report of each file
+// after its name line, the summary, the status, and the files left behind.
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "driver/command_line.h"
+#include "fixtures.h"
+#include "gzip.h"
+#include "report_text.h"
+#include "vgm_builder.h"
+
+namespace {
+
+using namespace report_text;
+
+const Bytes kSong = VgmBuilder().write(7, 0x38).wait_50th().write(8, 15).wait_50th().end().build();
+const Bytes kSongPsg = psg_file({7, 0x38, 0xFF, 8, 15});
+const std::string kSongReport = kSingle50Hz + kDone;
+
+std::string name_line(const std::string& path) { return "== " + path + " ==\n"; }
+
+// A folder of songs in nested folders, with other files beside them.
+void fill(const TempDir& dir) {
+  write_file(dir / "pack/b.vgm", kSong);
+  write_file(dir / "pack/a/one.vgz", gzip(kSong));
+  write_file(dir / "pack/a/TWO.VGZ", gzip(kSong));
+  write_file(dir / "pack/a/Three.Vgm", kSong);
+  write_file(dir / "pack/readme.txt", {'h', 'i'});
+  write_file(dir / "pack/a/cover.png", {1, 2, 3});
+  std::filesystem::create_directory(dir / "pack/empty.vgm");
+}
+
+TEST(Run, SeveralInputs) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string report;
+    int status;
+    std::set<std::string> outputs;
+  };
+  const Case cases[] = {
+      {"two files, in the order given", "x.vgm w.vgm",
+       name_line("x.vgm") + kSongReport + name_line("w.vgm") + kSongReport + "== 2 files converted, 0 failed ==\n", 0,
+       {"x.psg", "w.psg"}},
+      {"a folder: every .vgm and .vgz below it in byte order, in any letter case", "pack",
+       name_line("pack/a/TWO.VGZ") + kSongReport + name_line("pack/a/Three.Vgm") + kSongReport +
+           name_line("pack/a/one.vgz") + kSongReport + name_line("pack/b.vgm") + kSongReport +
+           "== 4 files converted, 0 failed ==\n",
+       0, {"pack/a/TWO.VGM.psg", "pack/a/Three.Vgm.psg", "pack/a/one.psg", "pack/b.psg"}},
+      {"a folder without VGM files: nothing fails", "pack/empty.vgm", "== 0 files converted, 0 failed ==\n", 0, {}},
+      {"gzip under a .vgm name keeps its name's rule", "packed.vgm", kSongReport, 0, {"packed.psg"}},
+      {"a file named --help after --", "-- --help", kSongReport, 0, {"--help.psg"}},
+      {"a missing file among good ones", "x.vgm missing.vgm w.vgm",
+       name_line("x.vgm") + kSongReport + name_line("missing.vgm") +
+           "cannot open missing.vgm: No such file or directory\n" + name_line("w.vgm") + kSongReport +
+           "== 2 files converted, 1 failed ==\n",
+       1, {"x.psg", "w.psg"}},
+      {"not VGM among good ones", "x.vgm notes.vgm", name_line("x.vgm") + kSongReport + name_line("notes.vgm") +
+                                                          kNotVgm + "== 1 file converted, 1 failed ==\n",
+       1, {"x.psg"}},
+      {"a newline and a backslash in a name are escaped", "'new\nline\\.vgm' x.vgm",
+       name_line("new\\nline\\\\.vgm") + kSongReport + name_line("x.vgm") + kSongReport +
+           "== 2 files converted, 0 failed ==\n",
+       0, {"new\nline\\.psg", "x.psg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fill(dir);
+    write_file(dir / "x.vgm", kSong);
+    write_file(dir / "w.vgm", kSong);
+    write_file(dir / "packed.vgm", gzip(kSong));
+    write_file(dir / "--help", kSong);
+    write_file(dir / "notes.vgm", {'n', 'o'});
+    write_file(dir / "new\nline\\.vgm", kSong);
+    const std::set<std::string> before = files_in(dir);
+    const RunResult run = run_in(dir, c.args);
+    EXPECT_EQ(run.out, c.report);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    std::set<std::string> added;
+    for (const std::string& file : files_in(dir)) {
+      if (!before.contains(file)) added.insert(file);
+    }
+    for (const std::string& output : c.outputs) {
+      EXPECT_TRUE(added.contains(output)) << output;
+      if (added.contains(output)) {
+        EXPECT_EQ(read_file(dir / output), kSongPsg) << output;
+      }
+    }
+    EXPECT_EQ(added, c.outputs);
+  }
+}
+
+TEST(Run, OptionsAndUsage) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string start;  // of standard output
+  };
+  const Case cases[] = {
+      {"", 1, kUsage},
+      {"--", 1, kUsage},
+      {"--version", 0, "tickdump 1.0.0\n"},
+      {"song.vgm --help", 0, "usage: tickdump [--help | --version] [--] PATH...\nConverts VGM"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgm", kSong);
+    const RunResult run = run_in(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_EQ(run.out.substr(0, c.start.size()), c.start) << c.args;
+    if (c.start == kUsage || c.start.starts_with("tickdump")) {
+      EXPECT_EQ(run.out, c.start) << c.args;
+    }
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm"})) << c.args;
+  }
+}
+
+TEST(ParseCommandLine, OptionsOnlyBeforeTheDoubleDash) {
+  struct Case {
+    std::vector<const char*> argv;
+    CommandLine::Action action;
+    std::vector<std::string> paths;
+  };
+  using enum CommandLine::Action;
+  const Case cases[] = {
+      {{"tickdump"}, usage, {}},
+      {{"tickdump", "a.vgm", "b"}, convert, {"a.vgm", "b"}},
+      {{"tickdump", "--", "--help", "--"}, convert, {"--help", "--"}},
+      {{"tickdump", "a.vgm", "--version"}, version, {}},
+      {{"tickdump", "-h", "--Help"}, convert, {"-h", "--Help"}},  // no other option
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());
+    EXPECT_EQ(line.action, c.action) << c.argv.size();
+    EXPECT_EQ(line.paths, c.paths) << c.argv.size();
+  }
+}
+
+}  // namespace
