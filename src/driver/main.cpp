@@ -28,8 +28,9 @@ int run_guarded(int argc, const char* const* argv) {
 int with_report_checked(int status) {
   const bool reported = finish_report();
   // A console that Explorer opened for this run alone closes with it: the
-  // report stays until Enter is pressed.
-  if (console_is_ours_alone()) wait_for_enter();
+  // report stays until Enter is pressed. Not when the report goes to a file
+  // or a pipe, or when nothing could answer.
+  if (console_is_ours_alone() && is_terminal(stdout) && is_terminal(stdin)) wait_for_enter();
   return reported ? status : 1;
 }
 
