@@ -34,7 +34,8 @@ inline void wait_frame(VgmBuilder& vgm, std::mt19937& random, bool sixty_hz) {
 }
 
 // A song of about target bytes, looping from its start; seed picks its notes.
-inline std::vector<std::uint8_t> realistic_song(std::size_t target, bool sixty_hz, bool dual, std::uint32_t seed = 12345) {
+inline std::vector<std::uint8_t> realistic_song(std::size_t target, bool sixty_hz, bool dual,
+                                                std::uint32_t seed = 12345) {
   std::mt19937 random(seed);
   VgmBuilder vgm;
   if (dual) vgm.dual();

@@ -38,7 +38,8 @@ Bytes concat(Bytes a, const Bytes& b) {
 bool save_compressed_seeds(const std::string& dir) {
   const Bytes song = music(32, true, false, 8).end().build();
   const auto split = static_cast<std::ptrdiff_t>(song.size() / 3);  // inside the music
-  const Bytes two_members = concat(gzip(Bytes(song.begin(), song.begin() + split)), gzip(Bytes(song.begin() + split, song.end())));
+  const Bytes two_members =
+      concat(gzip(Bytes(song.begin(), song.begin() + split)), gzip(Bytes(song.begin() + split, song.end())));
   Bytes cut = gzip(song);
   cut.resize(cut.size() / 2);
   return save_file(dir + "/gzip-one-member.vgz", gzip(song)) && save_file(dir + "/gzip-two-members.vgz", two_members) &&

@@ -18,7 +18,8 @@ Bytes song(int frames = 300, std::uint32_t eof_slack = 0) {
   VgmBuilder vgm;
   vgm.dual();
   for (int i = 0; i < frames; ++i) {
-    vgm.write(static_cast<std::uint8_t>(i % 14), static_cast<std::uint8_t>(i * 7)).write(0x88, static_cast<std::uint8_t>(i));
+    vgm.write(static_cast<std::uint8_t>(i % 14), static_cast<std::uint8_t>(i * 7));
+    vgm.write(0x88, static_cast<std::uint8_t>(i));
     vgm.wait_50th();
   }
   Bytes file = vgm.end().build();
@@ -27,7 +28,9 @@ Bytes song(int frames = 300, std::uint32_t eof_slack = 0) {
   return file;
 }
 
-Bytes first(const Bytes& bytes, std::size_t count) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)); }
+Bytes first(const Bytes& bytes, std::size_t count) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
 
 struct Inflated {
   LoadResult result;
@@ -118,7 +121,8 @@ TEST(GzipInput, ReportsBrokenStreams) {
       {"the magic alone", {0x1F, 0x8B}, LoadStatus::gzip_truncated},
       {"cut in the deflate data", first(packed, packed.size() / 2), LoadStatus::gzip_truncated},
       {"cut in the second member", concat(gzip(song(300, 64)), first(packed, 30)), LoadStatus::gzip_truncated},
-      {"a CRC byte changed", with_byte(packed, crc, static_cast<std::uint8_t>(packed[crc] ^ 1)), LoadStatus::gzip_wrong_crc},
+      {"a CRC byte changed", with_byte(packed, crc, static_cast<std::uint8_t>(packed[crc] ^ 1)),
+       LoadStatus::gzip_wrong_crc},
       {"the length changed", with_byte(packed, isize, static_cast<std::uint8_t>(packed[isize] + 1)),
        LoadStatus::gzip_wrong_length},
       {"not gzip at all", vgm, LoadStatus::gzip_bad_header},

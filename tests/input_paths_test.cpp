@@ -73,9 +73,11 @@ TEST(InputPaths, ReportsFoldersThatCannotBeRead) {
   for (const PathFailure& failure : listing.failures) {
     std::fprintf(stderr, "failure %s: %s\n", failure.path.c_str(), failure.error.message().c_str());
   }
-  const bool as_expected = listing.files == std::vector<std::string>{(dir / "a.vgm").generic_string()} &&
-                           listing.failures.size() == 1 && listing.failures[0].path == (dir / "locked").generic_string() &&
-                           listing.failures[0].error == std::errc::permission_denied;
+  const bool files_right = listing.files == std::vector<std::string>{(dir / "a.vgm").generic_string()};
+  const bool failure_right = listing.failures.size() == 1 &&
+                             listing.failures[0].path == (dir / "locked").generic_string() &&
+                             listing.failures[0].error == std::errc::permission_denied;
+  const bool as_expected = files_right && failure_right;
   std::exit(as_expected ? 0 : 1);
 }
 

@@ -54,7 +54,8 @@ bool starts_gzip(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint64_t inflated_size_hint(std::span<const std::uint8_t, 4> isize_field, std::uint64_t compressed_size) {
-  const std::uint64_t largest = compressed_size <= UINT64_MAX / kLargestRatio ? compressed_size * kLargestRatio : UINT64_MAX;
+  const std::uint64_t largest =
+      compressed_size <= UINT64_MAX / kLargestRatio ? compressed_size * kLargestRatio : UINT64_MAX;
   return std::min<std::uint64_t>(read_le32(isize_field), largest);
 }
 
@@ -72,7 +73,9 @@ class GzipInflater::Stream {
   Stream& operator=(const Stream&) = delete;
 
   bool feed(std::span<const std::uint8_t> piece) {
-    while (!piece.empty() && wants_input()) piece = phase_ == Phase::between_members ? take_magic(piece) : inflate_piece(piece);
+    while (!piece.empty() && wants_input()) {
+      piece = phase_ == Phase::between_members ? take_magic(piece) : inflate_piece(piece);
+    }
     return wants_input();
   }
 
@@ -112,8 +115,7 @@ class GzipInflater::Stream {
       phase_ = Phase::finished;
       return {};
     }
-    if (++magic_seen_ < kGzipMagic.size()) return piece.subspan(1);
-    start_member();
+    if (++magic_seen_ == kGzipMagic.size()) start_member();
     return piece.subspan(1);
   }
 

@@ -67,7 +67,9 @@ class FolderWalk {
     if (folder && !link) pending_.push_back(entry.path());
     if (folder) return;
     std::string utf8;
-    if (!to_utf8(entry.path(), utf8)) return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
+    if (!to_utf8(entry.path(), utf8)) {
+      return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
+    }
     if (has_vgm_name(utf8)) listing_.files.push_back(std::move(utf8));
   }
 
