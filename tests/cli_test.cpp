@@ -41,6 +41,36 @@ TEST(Cli, ConvertsGzipInputAsTheVgmItHolds) {
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
 }
 
+// A broken .vgz: one line naming the path and what is wrong, status 1, and
+// the output from before the run left as it was.
+TEST(Cli, BrokenGzipInputFailsWithoutTouchingTheOutput) {
+  const Bytes good = gzip(three_frames().build());
+  Bytes wrong_crc = good;
+  wrong_crc[good.size() - 8] ^= 0xFF;  // the trailer: CRC-32, then the length
+  Bytes wrong_method = good;
+  wrong_method[2] = 7;  // 8 is deflate, the only method gzip defines
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"cut short", Bytes(good.begin(), good.begin() + 30), "cannot read song.vgz: truncated gzip data\n"},
+      {"a wrong CRC", wrong_crc, "cannot read song.vgz: gzip data fails its CRC check\n"},
+      {"a bad header", wrong_method, "cannot read song.vgz: not a valid gzip header\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgz", c.file);
+    write_file(dir / "song.psg", {1, 2, 3});
+    const RunResult run = run_in(dir, "song.vgz");
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(read_file(dir / "song.psg"), (Bytes{1, 2, 3})) << c.what;
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgz", "song.psg"})) << c.what;
+  }
+}
+
 TEST(Cli, DualModeWritesTwoFilesAndNoSingleOne) {
   TempDir dir;
   write_file(dir / "song.vgm",

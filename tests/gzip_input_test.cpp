@@ -251,12 +251,4 @@ TEST(GzipInput, LoadsGzipFilesWhateverTheirName) {
   EXPECT_TRUE(cut.empty());
 }
 
-TEST(GzipInput, DescribesEachFailure) {
-  EXPECT_STREQ(describe(LoadStatus::gzip_truncated), "truncated gzip data");
-  EXPECT_STREQ(describe(LoadStatus::gzip_bad_header), "not a valid gzip header");
-  EXPECT_STREQ(describe(LoadStatus::gzip_corrupt), "corrupt deflate data");
-  EXPECT_STREQ(describe(LoadStatus::gzip_wrong_crc), "gzip data fails its CRC check");
-  EXPECT_STREQ(describe(LoadStatus::gzip_wrong_length), "gzip data fails its length check");
-}
-
 }  // namespace

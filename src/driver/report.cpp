@@ -1,5 +1,6 @@
 #include "driver/report.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,19 @@ std::string shown(const std::string& path) {
   return escaped;
 }
 
+// What is wrong with a file that could not be loaded, in the order of LoadStatus.
+constexpr std::array<const char*, 8> kLoadFailures{
+    "loaded",
+    "cannot open",
+    "cannot read",
+    "truncated gzip data",
+    "not a valid gzip header",
+    "corrupt deflate data",
+    "gzip data fails its CRC check",
+    "gzip data fails its length check",
+};
+static_assert(kLoadFailures.size() == static_cast<std::size_t>(LoadStatus::gzip_wrong_length) + 1);
+
 const char* files(unsigned count) { return count == 1 ? "file" : "files"; }
 
 }  // namespace
@@ -70,7 +84,7 @@ void print_usage() { std::printf("usage: tickdump input.psg\n"); }
 void print_load_failure(const std::string& path, const LoadResult& result) {
   const char* what = result.status == LoadStatus::cannot_open ? "open" : "read";
   const bool system_error = result.status == LoadStatus::cannot_open || result.status == LoadStatus::cannot_read;
-  const char* reason = system_error ? std::strerror(result.error) : describe(result.status);
+  const char* reason = system_error ? std::strerror(result.error) : kLoadFailures[static_cast<std::size_t>(result.status)];
   std::printf("cannot %s %s: %s\n", what, shown(path).c_str(), reason);
 }
 

@@ -22,19 +22,6 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr std::size_t kSmallestBuffer = std::size_t{64} * 1024;
 
-// One line each, in the order of LoadStatus.
-constexpr std::array<const char*, 8> kDescriptions{
-    "loaded",
-    "cannot open",
-    "cannot read",
-    "truncated gzip data",
-    "not a valid gzip header",
-    "corrupt deflate data",
-    "gzip data fails its CRC check",
-    "gzip data fails its length check",
-};
-static_assert(kDescriptions.size() == static_cast<std::size_t>(LoadStatus::gzip_wrong_length) + 1);
-
 // The size the file system gives, as a hint only: it is 0 for anything but a
 // regular file, and the file may change between this call and the read.
 std::size_t expected_size(const std::string& path) {
@@ -100,8 +87,6 @@ LoadResult read_gzip(std::FILE* file, std::span<const std::uint8_t> start, std::
 }
 
 }  // namespace
-
-const char* describe(LoadStatus status) { return kDescriptions[static_cast<std::size_t>(status)]; }
 
 LoadResult load_input(InputBytes& bytes, const std::string& path) {
   errno = 0;

@@ -26,10 +26,6 @@ struct LoadResult {
   bool gzip = false;
 };
 
-// What is wrong, in a few words for a report line ("truncated gzip data");
-// for cannot_open and cannot_read the reason is the errno in LoadResult::error.
-const char* describe(LoadStatus status);
-
 // Reads the whole file at path into bytes; on failure bytes is left empty.
 // A file that begins with the gzip magic (0x1F 0x8B), whatever its name, is
 // inflated as it is read, and bytes holds the VGM file it carries (see gzip_input.h).
