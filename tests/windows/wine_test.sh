@@ -138,6 +138,31 @@ else
   fail "failed dual write: status $(cat "$dir/.status"), $(cat "$dir/.out"), $(ls -A "$dir" | tr '\n' ' ')"
 fi
 
+# Runs over several files: both builds convert copies of the same folder
+# with the same arguments.
+same_run_as_linux() {  # name folder args...
+  local name=$1 folder=$2
+  shift 2
+  local a="$work/$name/linux" b="$work/$name/windows"
+  mkdir -p "$work/$name"
+  cp -r "$folder" "$a"
+  cp -r "$folder" "$b"
+  run_in "$a" "$linux" "$@"
+  run_in "$b" "$exe" "$@"
+  if diff -r "$a" "$b" >/dev/null && [ ! -s "$b/.err" ]; then pass; else fail "$name: $(diff -r "$a" "$b" | head -5)"; fi
+}
+pack="$work/pack"
+mkdir -p "$pack/songs/more"
+cp "$inputs/demo.vgm" "$pack/songs/a.vgm"
+gzip -c "$inputs/bench-60-dual.vgm" >"$pack/songs/more/b.vgz"
+gzip -c "$inputs/demo.vgm" >"$pack/songs/C.VGZ"
+cp "$inputs/short.vgm" "$pack/songs/more/short.vgm"
+printf 'notes' >"$pack/songs/notes.txt"
+same_run_as_linux "several-files" "$pack" songs/a.vgm songs/more/short.vgm missing.vgm
+same_run_as_linux "a-folder" "$pack" songs
+same_run_as_linux "vgz" "$pack" songs/more/b.vgz
+same_run_as_linux "version" "$pack" --version
+
 dir="$work/usage"
 mkdir -p "$dir"
 run_in "$dir" "$exe"
