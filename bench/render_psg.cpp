@@ -1,0 +1,97 @@
+// Renders one or two PSG files to a WAV file with the player's renderer, the
+// same bytes as the web page's "Save WAV", and reports the speed.
+//
+//   render_psg OUT.wav CHIP1.psg [CHIP2.psg] [--rate HZ] [--clock HZ]
+//              [--sample-rate 44100|48000] [--mono]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "player/renderer.h"
+#include "player/wav.h"
+
+namespace {
+
+struct Options {
+  std::string output;
+  std::vector<std::string> inputs;
+  player::RenderSettings settings;
+};
+
+bool parse_value(int argc, char** argv, int& i, double& value) {
+  if (i + 1 >= argc) return false;
+  char* end = nullptr;
+  value = std::strtod(argv[++i], &end);
+  return end != argv[i] && *end == '\0' && value > 0;
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    double value = 0;
+    if (arg == "--mono") {
+      options.settings.stereo = false;
+    } else if (arg == "--rate") {
+      if (!parse_value(argc, argv, i, value)) return false;
+      options.settings.frame_rate_hz = value;
+    } else if (arg == "--clock" || arg == "--sample-rate") {
+      if (!parse_value(argc, argv, i, value)) return false;
+      (arg == "--clock" ? options.settings.clock_hz : options.settings.sample_rate) = static_cast<std::uint32_t>(value);
+    } else if (options.output.empty()) {
+      options.output = arg;
+    } else {
+      options.inputs.push_back(arg);
+    }
+  }
+  return !options.output.empty() && !options.inputs.empty() && options.inputs.size() <= 2;
+}
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    std::fprintf(stderr, "usage: render_psg OUT.wav CHIP1.psg [CHIP2.psg] [--rate HZ] [--clock HZ] "
+                         "[--sample-rate 44100|48000] [--mono]\n");
+    return 2;
+  }
+  std::vector<player::PsgSong> songs;
+  for (const std::string& path : options.inputs) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_file(path, bytes)) {
+      std::fprintf(stderr, "cannot read %s\n", path.c_str());
+      return 1;
+    }
+    songs.push_back(player::read_psg(bytes));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::uint8_t> wav = player::render_wav(std::move(songs), options.settings);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (!write_file(options.output, wav)) {
+    std::fprintf(stderr, "cannot write %s\n", options.output.c_str());
+    return 1;
+  }
+  const std::uint32_t rate = wav[24] | wav[25] << 8 | wav[26] << 16 | static_cast<std::uint32_t>(wav[27]) << 24;
+  const double seconds = static_cast<double>(wav.size() - player::kWavHeaderSize) / 4.0 / rate;
+  std::fprintf(stderr, "%.1f s of audio in %.3f s: %.0f times real time\n", seconds, elapsed.count(),
+               seconds / elapsed.count());
+  return 0;
+}
