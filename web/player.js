@@ -16,6 +16,8 @@ const QUEUED_SECONDS = 1;
 const START_DELAY = 0.03;       // seconds from a first chunk's arrival to its sound
 const WAV_RATE = 44100;
 
+let playerCount = 0;  // for the controls' ids
+
 // One playback at a time on the page.
 const playback = { context: null, worker: null, player: null, session: 0, chunks: [], end: 0, asked: false, ended: false };
 
@@ -88,6 +90,19 @@ function animatePosition() {
   requestAnimationFrame(animatePosition);
 }
 
+// The colour of channel A, B or C in the rolls.
+function swatch(channel) {
+  return element("span", { class: `swatch swatch-${"abc"[channel]}`, "aria-hidden": "true" });
+}
+
+// What the colours and the hatching mean; the rolls' text says it in words.
+function rollLegend() {
+  const legend = element("p", { class: "roll-legend", "aria-hidden": "true" });
+  ROLL_CHANNELS.forEach((name, channel) => legend.append(swatch(channel), `${name} `));
+  legend.append(element("span", { class: "swatch swatch-hatched" }), "level from the envelope");
+  return legend;
+}
+
 // Bytes of sound in a WAV file: the size of its "data" chunk.
 function wavDataSize(bytes) {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
@@ -104,7 +119,7 @@ class Player {
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
-    this.id = `player${Player.count = (Player.count || 0) + 1}`;
+    this.id = `player${++playerCount}`;
     this.clock = song.clock || DEFAULT_CLOCK;
     this.rate = Number.isFinite(song.estimate) && song.estimate > 0 ? song.estimate : 50;
     this.loopFrame = song.rolls.map((roll) => roll.loopFrame).find((frame) => frame >= 0) ?? -1;
@@ -117,7 +132,7 @@ class Player {
       new PianoRoll(roll.registers, this.clock, song.names[chip], (frame) => this.seekTo(frame)));
     this.element = this.controls();
     this.rollsElement = element("div", { class: "rolls" });
-    this.rollsElement.append(...this.rolls.map((roll) => roll.element));
+    this.rollsElement.append(rollLegend(), ...this.rolls.map((roll) => roll.element));
     playbackWorker();
     this.showSettings();
   }
@@ -147,7 +162,7 @@ class Player {
   rateChoice() {
     const select = element("select", { id: `${this.id}-rate` });
     const estimate = this.song.estimate;
-    if (Number.isFinite(estimate) && estimate > 0) select.append(element("option", { value: estimate }, `estimate, ${estimate.toFixed(3)} Hz`));
+    if (Number.isFinite(estimate) && estimate > 0) select.append(element("option", { value: estimate }, `estimate ${estimate.toFixed(3)} Hz`));
     for (const hz of [50, 60]) select.append(element("option", { value: hz }, `${hz} Hz`));
     select.value = String(this.rate);
     select.addEventListener("change", () => this.change(() => (this.rate = Number(select.value))));
@@ -176,7 +191,9 @@ class Player {
       ROLL_CHANNELS.forEach((name, channel) => {
         const box = element("input", { type: "checkbox", id: `${this.id}-mute-${chip * 3 + channel}` });
         box.addEventListener("change", () => this.change(() => (this.muted[chip * 3 + channel] = box.checked), false));
-        group.append(box, element("label", { for: box.id }, name));
+        const label = element("label", { for: box.id });
+        label.append(swatch(channel), name);
+        group.append(box, label);
       });
       line.append(group);
     });

@@ -109,7 +109,7 @@ class PianoRoll {
   show(rate, loopFrame) {
     this.rate = rate;
     this.loopFrame = loopFrame;
-    const loop = loopFrame >= 0 && loopFrame < this.channels.frames ? `, loop at ${formatTime(loopFrame / rate)}` : "";
+    const loop = loopFrame >= 0 && loopFrame < this.channels.frames ? `; loop at ${formatTime(loopFrame / rate)}` : "";
     const text = `${this.title}: ${this.summary}${loop}; ${formatTime(this.channels.frames / rate)} long.`;
     this.canvas.setAttribute("aria-label", `Piano roll of ${text}`);
     this.caption.textContent = `Notes of ${text}`;

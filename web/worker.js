@@ -70,13 +70,15 @@ function rollOf(module, bytes) {
   });
 }
 
+// Timed: the rendering alone, without the copies in and out.
 function wavOf(module, chips, { clock, rate, sampleRate, muted }) {
-  const started = performance.now();
+  let milliseconds = 0;
   const bytes = withChips(module, chips, (...files) => {
+    const started = performance.now();
     const data = module._td_play_wav(...files, clock, rate, sampleRate, 1, muted);
+    milliseconds = performance.now() - started;
     return module.HEAPU8.slice(data, data + module._td_play_wav_size());
   });
-  const milliseconds = performance.now() - started;
   module._td_play_release();
   return { bytes, milliseconds };
 }

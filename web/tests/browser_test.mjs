@@ -228,11 +228,14 @@ check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overf
 
 // The screenshot: a few results that show what the page is for.
 await page.evaluate(() => {
-  const shown = ["wandering.vgm", "two chips.vgm", "no-estimate.vgm", "notes.vgm"];
-  for (const node of document.querySelectorAll(".result")) {
-    if (!shown.includes(node.querySelector("h2").textContent)) node.remove();
-  }
+  const shown = ["duet.vgm", "wandering.vgm", "notes.vgm"];
+  const sections = [...document.querySelectorAll(".result")];
+  const title = (node) => node.querySelector("h2").textContent;
+  for (const node of sections) if (!shown.includes(title(node))) node.remove();
+  for (const name of shown) document.getElementById("results").append(sections.find((node) => title(node) === name));
+  document.activeElement.blur();
 });
+await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-360.png"), fullPage: true });
 await page.setViewportSize({ width: 1000, height: 900 });
 await page.screenshot({ path: screenshotPath, fullPage: true });
 await page.emulateMedia({ colorScheme: "dark" });

@@ -6,7 +6,7 @@
 // start latency and the rendering speed in the page.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 
@@ -103,18 +103,44 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
     assert.equal(still, paused);
   });
 
-  // The rate sets the length: 200 frames are 0:04 at 50 Hz, 0:03 at 60 Hz.
-  const at50 = await length("demo.vgm");
-  await player("demo.vgm").locator("select").selectOption("60");
-  const at60 = await length("demo.vgm");
-  check("the frame rate choice changes the length", () => assert.deepEqual([at50, at60], ["0:04", "0:03"]));
+  // The rate sets the length: the duet's 400 frames are 0:08 at 50 Hz, 0:06 at 60 Hz.
+  const at50 = await length("duet.vgm");
+  await player("duet.vgm").locator("select").selectOption("60");
+  const at60 = await length("duet.vgm");
+  await player("duet.vgm").locator("select").selectOption("50");
+  check("the frame rate choice changes the length", () => assert.deepEqual([at50, at60], ["0:08", "0:06"]));
 
   // A click half-way across the roll moves the position half-way.
-  const roll = section("demo.vgm").locator(".roll-canvas");
+  const roll = section("duet.vgm").locator(".roll-canvas").first();
   const box = await roll.boundingBox();
   await roll.click({ position: { x: 40 + (box.width - 48) / 2, y: 60 } });
-  const clicked = await sliderValue("demo.vgm");
-  check("clicking the roll moves the position there", () => assert.ok(Math.abs(clicked - 100) <= 1, `frame ${clicked}`));
+  const clicked = await sliderValue("duet.vgm");
+  check("clicking the roll moves the position there", () => assert.ok(Math.abs(clicked - 200) <= 1, `frame ${clicked}`));
+
+  // Near the end, repeating: round the loop (frames 80 to 400) and on;
+  // not repeating: to the end, and back to the start.
+  const seek = (title, frame) => player(title).locator('input[type="range"]').evaluate((slider, value) => {
+    slider.value = String(value);
+    slider.dispatchEvent(new Event("change"));
+  }, frame);
+  await seek("duet.vgm", 390);
+  await player("duet.vgm").locator("button.play").click();
+  await page.waitForTimeout(800);
+  const looped = await sliderValue("duet.vgm");
+  await player("duet.vgm").locator("button.play").click();
+  check("playback repeats from the loop", () => assert.ok(looped >= 80 && looped < 200, `frame ${looped}`));
+  await player("duet.vgm").locator('input[type="checkbox"]').first().uncheck();
+  await seek("duet.vgm", 390);
+  await player("duet.vgm").locator("button.play").click();
+  const ended = await page.waitForFunction((node) => node.dataset.state === "paused", await player("duet.vgm").elementHandle(),
+    { timeout: 5000 }).then(() => true, () => false);
+  const rewound = await sliderValue("duet.vgm");
+  check("without repeating, playback stops at the end and goes back to the start", () => {
+    assert.ok(ended);
+    assert.equal(rewound, 0);
+  });
+  await player("duet.vgm").locator('input[type="checkbox"]').first().check();
+  await seek("duet.vgm", 200);
 
   const mutes = await player("duet.vgm").locator(".mutes input[type=checkbox]").evaluateAll((boxes) =>
     boxes.map((box) => box.labels[0]?.textContent));
@@ -150,9 +176,9 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   }
   function nativeWav(psgFiles, rate, clock) {
     const out = path.join(work, "native.wav");
-    const report = execFileSync(path.join(linuxBuild, "bench/render_psg"),
+    const run = spawnSync(path.join(linuxBuild, "bench/render_psg"),
       [out, ...psgFiles, "--rate", String(rate), "--clock", String(clock), "--sample-rate", "44100"], { encoding: "utf8" });
-    return { bytes: fs.readFileSync(out), report: report.trim() };
+    return { bytes: fs.readFileSync(out), report: `${run.stdout}${run.stderr}`.trim() };
   }
   const outputsOf = (file) => expected[file].outputs.map((output) => {
     const file_ = path.join(work, output.name);
@@ -169,7 +195,7 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
       assert.equal(saved.name, title.replace(/\.vgm$/, ".wav"));
       assert.ok(saved.bytes.equals(native.bytes), `${saved.bytes.length} bytes against ${native.bytes.length}`);
     });
-    if (title === "five minutes.vgm") console.log(`native: ${native.report}`);
+    console.log(`${title}: native ${native.report}; in the page ${saved.speed.toFixed(0)} times real time`);
   }
   console.log(`rendering in the page: ${speeds["one chip.vgm"].toFixed(0)} times real time for one chip, ` +
     `${speeds["five minutes.vgm"].toFixed(0)} for two chips`);
@@ -209,7 +235,7 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   await page.addScriptTag({ url: `${pageUrl}axe.min.js` });
   for (const scheme of ["light", "dark"]) {
     await page.emulateMedia({ colorScheme: scheme });
-    const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ["violations"] })).violations
+    const violations = await page.evaluate(async () => (await axe.run(document, { resultTypes: ["violations"], preload: false })).violations
       .map((v) => `${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`));
     check(`axe-core finds no accessibility violation (${scheme})`, () => assert.deepEqual(violations, []));
   }
