@@ -18,6 +18,7 @@ const results = document.getElementById("results");
 
 const engineUrl = URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" }));
 const worker = new Worker(engineUrl);
+playbackWorker();  // started now, so that it is ready by the first Play
 const queue = [];
 const pending = new Map();
 let converting = null;

@@ -19,7 +19,8 @@ const WAV_RATE = 44100;
 let playerCount = 0;  // for the controls' ids
 
 // One playback at a time on the page.
-const playback = { context: null, worker: null, player: null, session: 0, chunks: [], end: 0, asked: false, ended: false };
+const playback = { context: null, worker: null, player: null, session: 0, chunks: [], end: 0, asked: false, ended: false,
+  animating: false };
 
 function playbackWorker() {
   if (!playback.worker) {
@@ -85,6 +86,7 @@ function stopChunks() {
 
 function animatePosition() {
   const { player } = playback;
+  playback.animating = Boolean(player);
   if (!player) return;
   player.showPosition(player.currentFrame());
   requestAnimationFrame(animatePosition);
@@ -101,6 +103,11 @@ function rollLegend() {
   ROLL_CHANNELS.forEach((name, channel) => legend.append(swatch(channel), `${name} `));
   legend.append(element("span", { class: "swatch swatch-hatched" }), "level from the envelope");
   return legend;
+}
+
+// The renderer plays frame rates from 1 to 1000 Hz.
+function usableRate(hz) {
+  return Number.isFinite(hz) && hz >= 1 && hz <= 1000;
 }
 
 // Bytes of sound in a WAV file: the size of its "data" chunk.
@@ -121,7 +128,7 @@ class Player {
     this.ask = ask;
     this.id = `player${++playerCount}`;
     this.clock = song.clock || DEFAULT_CLOCK;
-    this.rate = Number.isFinite(song.estimate) && song.estimate > 0 ? song.estimate : 50;
+    this.rate = usableRate(song.estimate) ? song.estimate : 50;
     this.loopFrame = song.rolls.map((roll) => roll.loopFrame).find((frame) => frame >= 0) ?? -1;
     this.frameCount = Math.max(...song.rolls.map((roll) => roll.registers.length / 16));
     this.repeat = this.loopFrame >= 0;
@@ -133,7 +140,6 @@ class Player {
     this.element = this.controls();
     this.rollsElement = element("div", { class: "rolls" });
     this.rollsElement.append(rollLegend(), ...this.rolls.map((roll) => roll.element));
-    playbackWorker();
     this.showSettings();
   }
 
@@ -162,7 +168,7 @@ class Player {
   rateChoice() {
     const select = element("select", { id: `${this.id}-rate` });
     const estimate = this.song.estimate;
-    if (Number.isFinite(estimate) && estimate > 0) select.append(element("option", { value: estimate }, `estimate ${estimate.toFixed(3)} Hz`));
+    if (usableRate(estimate)) select.append(element("option", { value: estimate }, `estimate ${estimate.toFixed(3)} Hz`));
     for (const hz of [50, 60]) select.append(element("option", { value: hz }, `${hz} Hz`));
     select.value = String(this.rate);
     select.addEventListener("change", () => this.change(() => (this.rate = Number(select.value))));
@@ -212,17 +218,16 @@ class Player {
     if (this.position >= this.frameCount) this.position = 0;
     Object.assign(playback, { player: this, chunks: [], end: 0, asked: true, ended: false });
     playback.session++;
-    this.requested = performance.now();
     this.setState("starting");
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
       settings: this.settings(context.sampleRate), frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
-    requestAnimationFrame(animatePosition);
+    if (!playback.animating) requestAnimationFrame(animatePosition);
+    playback.animating = true;
   }
 
   // The first chunk is queued: sound in START_DELAY.
   started() {
-    this.startDelay = performance.now() - this.requested + START_DELAY * 1000;
     this.setState("playing");
   }
 
@@ -311,8 +316,9 @@ class Player {
     const seconds = wavDataSize(result.bytes) / 4 / WAV_RATE;
     const link = element("a", { href: URL.createObjectURL(new Blob([result.bytes], { type: "audio/wav" })), download: this.song.wavName });
     link.click();
+    const speed = (seconds * 1000) / Math.max(result.milliseconds, 1);
     this.wavNote.textContent = `${this.song.wavName}: ${formatTime(seconds)} of sound, ` +
-      `rendered in ${result.milliseconds.toFixed(0)} ms (${(seconds * 1000 / result.milliseconds).toFixed(0)} times real time).`;
-    this.element.dataset.renderSpeed = String((seconds * 1000) / result.milliseconds);
+      `rendered in ${result.milliseconds.toFixed(0)} ms (${speed.toFixed(0)} times real time).`;
+    this.element.dataset.renderSpeed = String(speed);
   }
 }

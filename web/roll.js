@@ -29,21 +29,22 @@ function formatTime(seconds) {
 
 // Each channel's note (MIDI, fractional) and what it sounds, frame by frame,
 // from the tone period (f = clock / (16 period), period 0 as 1), the mixer R7
-// (active low: bits 0-2 tone, 3-5 noise) and the amplitude R8-R10.
+// (active low: bits 0-2 tone, 3-5 noise) and the amplitude R8-R10. One
+// logarithm per period (4096 of them), not per frame: songs run to hundreds
+// of thousands of frames.
 function channelsOf(registers, clock) {
   const frames = registers.length / 16;
   const notes = new Float32Array(frames * 3);
   const flags = new Uint8Array(frames * 3);
+  const noteOfPeriod = new Float32Array(4096).map((_, period) => 69 + 12 * Math.log2(clock / (16 * (period || 1)) / 440));
   for (let frame = 0; frame < frames; frame++) {
     const at = frame * 16;
+    const mixer = registers[at + 7];
     for (let channel = 0; channel < 3; channel++) {
-      const period = (registers[at + 2 * channel] | (registers[at + 2 * channel + 1] & 15) << 8) || 1;
       const amplitude = registers[at + 8 + channel];
-      const level = amplitude & 15;
-      const heard = level > 0 || (amplitude & 16) !== 0;
-      const mixer = registers[at + 7];
-      notes[frame * 3 + channel] = 69 + 12 * Math.log2(clock / (16 * period) / 440);
-      flags[frame * 3 + channel] = level | (amplitude & 16 ? ENVELOPE_USED : 0) |
+      const heard = (amplitude & 31) !== 0;  // a level, or the envelope's
+      notes[frame * 3 + channel] = noteOfPeriod[registers[at + 2 * channel] | (registers[at + 2 * channel + 1] & 15) << 8];
+      flags[frame * 3 + channel] = (amplitude & 15) | (amplitude & 16 ? ENVELOPE_USED : 0) |
         (heard && !(mixer >> channel & 1) ? TONE_HEARD : 0) | (heard && !(mixer >> (channel + 3) & 1) ? NOISE_HEARD : 0);
     }
   }
@@ -55,18 +56,17 @@ function describeChannels({ frames, notes, flags }) {
   const parts = [];
   const users = { noise: [], envelope: [] };
   for (let channel = 0; channel < 3; channel++) {
-    let low = Infinity, high = -Infinity;
-    for (let frame = 0; frame < frames; frame++) {
-      const flag = flags[frame * 3 + channel];
-      if (flag & TONE_HEARD) {
-        low = Math.min(low, notes[frame * 3 + channel]);
-        high = Math.max(high, notes[frame * 3 + channel]);
-      }
-      if (flag & NOISE_HEARD && !users.noise.includes(ROLL_CHANNELS[channel])) users.noise.push(ROLL_CHANNELS[channel]);
-      if (flag & ENVELOPE_USED && !users.envelope.includes(ROLL_CHANNELS[channel])) users.envelope.push(ROLL_CHANNELS[channel]);
+    let low = Infinity, high = -Infinity, used = 0;
+    for (let at = channel; at < frames * 3; at += 3) {
+      used |= flags[at];
+      if (!(flags[at] & TONE_HEARD)) continue;
+      if (notes[at] < low) low = notes[at];
+      if (notes[at] > high) high = notes[at];
     }
     const range = low > high ? "no tone" : noteName(low) === noteName(high) ? noteName(low) : `${noteName(low)} to ${noteName(high)}`;
     parts.push(`${ROLL_CHANNELS[channel]}: ${range}`);
+    if (used & NOISE_HEARD) users.noise.push(ROLL_CHANNELS[channel]);
+    if (used & ENVELOPE_USED) users.envelope.push(ROLL_CHANNELS[channel]);
   }
   if (users.noise.length) parts.push(`noise on ${users.noise.join(", ")}`);
   if (users.envelope.length) parts.push(`envelope on ${users.envelope.join(", ")}`);
