@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", options.output.c_str());
     return 1;
   }
-  const std::uint32_t rate = wav[24] | wav[25] << 8 | wav[26] << 16 | static_cast<std::uint32_t>(wav[27]) << 24;
+  std::uint32_t rate = 0;
+  for (std::size_t i = 0; i < 4; ++i) rate |= std::uint32_t{wav[24 + i]} << (8 * i);
   const double seconds = static_cast<double>(wav.size() - player::kWavHeaderSize) / 4.0 / rate;
   std::fprintf(stderr, "%.1f s of audio in %.3f s: %.0f times real time\n", seconds, elapsed.count(),
                seconds / elapsed.count());

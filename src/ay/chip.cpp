@@ -38,7 +38,9 @@ SideGains panning_gains(Panning panning) {
 Chip::Chip(const ChipSettings& settings)
     : tick_length_(tick_length(settings)),
       left_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)),
-      right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {}
+      right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {
+  update_activity();  // nothing runs until a write lets it be heard
+}
 
 void Chip::write(std::uint8_t reg, std::uint8_t value) {
   if (reg >= registers_.size()) return;
