@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
   const int variant = argc > 3 ? std::atoi(argv[3]) : 0;
   std::mt19937 random(1234u + static_cast<unsigned>(variant));
   Song song;
-  song.write(9, 0x10);  // the bass follows the envelope throughout
   for (long f = 0; f < frames; ++f) {
     song.frame();
+    if (f == 0) song.write(9, 0x10);  // the bass follows the envelope throughout
     const int beat = static_cast<int>(f / kFramesPerBeat);
     const int frame_in_beat = static_cast<int>(f % kFramesPerBeat);
     if (f == 4 * kFramesPerBeat) song.write(14, 0);  // the loop frame, in front of its writes

@@ -1,10 +1,14 @@
 // Renders one or two PSG files to a WAV file with the player's renderer, the
-// same bytes as the web page's "Save WAV", and reports the speed.
+// same bytes as the web page's "Save WAV", and reports the speed: of
+// render_wav, which holds the whole file in memory, and of the same samples
+// rendered again piece by piece as a player does.
 //
 //   render_psg OUT.wav CHIP1.psg [CHIP2.psg] [--rate HZ] [--clock HZ]
 //              [--sample-rate 44100|48000] [--mono]
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +68,42 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
   return static_cast<bool>(out.flush());
 }
 
+struct Timing {
+  double wall;  // seconds
+  double cpu;   // seconds of this process's processor time: steadier on a shared machine
+};
+
+class Stopwatch {
+ public:
+  Timing elapsed() const {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start_;
+    return {wall.count(), static_cast<double>(std::clock() - cpu_start_) / CLOCKS_PER_SEC};
+  }
+
+ private:
+  std::chrono::steady_clock::time_point wall_start_ = std::chrono::steady_clock::now();
+  std::clock_t cpu_start_ = std::clock();
+};
+
+// The same samples as the page's player makes them: into one small buffer, again and again.
+Timing time_playback(std::vector<player::PsgSong> songs, player::RenderSettings settings, std::size_t sample_frames) {
+  settings.repeat = true;
+  const Stopwatch stopwatch;
+  player::Renderer renderer(std::move(songs), settings);
+  std::vector<std::int16_t> buffer(2 * 4096);
+  for (std::size_t done = 0; done < sample_frames;) {
+    const std::size_t got = renderer.render(std::span<std::int16_t>(buffer.data(), 2 * std::min<std::size_t>(4096, sample_frames - done)));
+    if (got == 0) break;
+    done += got;
+  }
+  return stopwatch.elapsed();
+}
+
+void report(const char* what, double seconds, const Timing& timing) {
+  std::fprintf(stderr, "%s: %.1f s of audio in %.3f s (%.3f s of CPU): %.0f times real time (%.0f by CPU time)\n",
+               what, seconds, timing.wall, timing.cpu, seconds / timing.wall, seconds / timing.cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,16 +122,18 @@ int main(int argc, char** argv) {
     }
     songs.push_back(player::read_psg(bytes));
   }
-  const auto start = std::chrono::steady_clock::now();
-  const std::vector<std::uint8_t> wav = player::render_wav(std::move(songs), options.settings);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const Stopwatch whole_file;
+  const std::vector<std::uint8_t> wav = player::render_wav(songs, options.settings);
+  const Timing wav_time = whole_file.elapsed();
   if (!write_file(options.output, wav)) {
     std::fprintf(stderr, "cannot write %s\n", options.output.c_str());
     return 1;
   }
-  const std::uint32_t rate = wav[24] | wav[25] << 8 | wav[26] << 16 | static_cast<std::uint32_t>(wav[27]) << 24;
-  const double seconds = static_cast<double>(wav.size() - player::kWavHeaderSize) / 4.0 / rate;
-  std::fprintf(stderr, "%.1f s of audio in %.3f s: %.0f times real time\n", seconds, elapsed.count(),
-               seconds / elapsed.count());
+  std::uint32_t rate = 0;
+  for (std::size_t i = 0; i < 4; ++i) rate |= std::uint32_t{wav[24 + i]} << (8 * i);
+  const std::size_t sample_frames = (wav.size() - player::kWavHeaderSize) / 4;
+  const double seconds = static_cast<double>(sample_frames) / rate;
+  report("render_wav", seconds, wav_time);
+  report("playback", seconds, time_playback(std::move(songs), options.settings, sample_frames));
   return 0;
 }

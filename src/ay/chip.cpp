@@ -38,11 +38,13 @@ SideGains panning_gains(Panning panning) {
 Chip::Chip(const ChipSettings& settings)
     : tick_length_(tick_length(settings)),
       left_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)),
-      right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {}
+      right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {
+  update_activity();  // nothing runs until a write lets it be heard
+}
 
 void Chip::write(std::uint8_t reg, std::uint8_t value) {
   if (reg >= registers_.size()) return;
-  catch_up_parked();
+  catch_up();
   registers_[reg] = value & kRegisterMasks[reg];
   apply_register(reg);
   update_channel_setup();
@@ -52,7 +54,7 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
 
 void Chip::set_muted(int channel, bool muted) {
   if (channel < 0 || channel >= 3) return;
-  catch_up_parked();
+  catch_up();
   muted_[static_cast<std::size_t>(channel)] = muted;
   update_channel_setup();
   update_activity();
@@ -110,6 +112,14 @@ void Chip::update_activity() {
   for (std::size_t g = 0; g < kCounters; ++g) {
     due_[g] = (running & (1u << g)) ? counters_[g].last + counters_[g].period : kNever;
   }
+  if (running & (1u << kNoise)) schedule_noise();
+}
+
+// The noise's next event is the shift that changes its output, up to 16
+// shifts ahead; the shifts between, which the sound cannot tell, happen there.
+void Chip::schedule_noise() {
+  noise_run_ = noise_.shifts_until_change();
+  due_[kNoise] = counters_[kNoise].last + static_cast<std::int64_t>(noise_run_) * counters_[kNoise].period;
 }
 
 void Chip::fire(std::size_t counter, std::uint64_t times) {
@@ -122,11 +132,11 @@ void Chip::fire(std::size_t counter, std::uint64_t times) {
   }
 }
 
-// Parked counters went on counting while nothing could hear them: bring them
-// to tick_ as if they had run.
-void Chip::catch_up_parked() {
+// Parked counters went on counting while nothing could hear them, and a
+// running noise has shifts pending: bring them to tick_ as if they had run.
+void Chip::catch_up() {
   for (std::size_t g = 0; g < kCounters; ++g) {
-    if (running_ & (1u << g)) continue;
+    if ((running_ & (1u << g)) && g != kNoise) continue;
     Counter& c = counters_[g];
     const auto firings = static_cast<std::uint64_t>(tick_ - c.last) / c.period;
     if (firings == 0) continue;
@@ -165,28 +175,37 @@ void Chip::run_until(SampleTime end) {
 
 // Fires the counters due at `tick`; true if an output may have changed.
 bool Chip::fire_due(std::int64_t tick) {
-  bool changed = false;
+  const bool tones = fire_due_tones(tick);
+  const bool noise = due_[kNoise] == tick && fire_noise(tick);
+  const bool envelope = due_[kEnvelope] == tick && fire_envelope(tick);
+  return tones || noise || envelope;
+}
+
+bool Chip::fire_due_tones(std::int64_t tick) {
+  bool fired = false;
   for (std::size_t g = 0; g < 3; ++g) {
     if (due_[g] != tick) continue;
     counters_[g].last = tick;
     due_[g] = tick + counters_[g].period;
     tone_high_ ^= 1u << g;
-    changed = true;
+    fired = true;
   }
-  if (due_[kNoise] == tick) {
-    counters_[kNoise].last = tick;
-    due_[kNoise] = tick + counters_[kNoise].period;
-    const bool before = noise_.output();
-    noise_.shift();
-    changed = changed || noise_.output() != before;
-  }
-  if (due_[kEnvelope] == tick) {
-    counters_[kEnvelope].last = tick;
-    envelope_.step();
-    due_[kEnvelope] = envelope_.holding() ? kNever : tick + counters_[kEnvelope].period;
-    changed = true;
-  }
-  return changed;
+  return fired;
+}
+
+bool Chip::fire_noise(std::int64_t tick) {
+  counters_[kNoise].last = tick;
+  const bool before = noise_.output();
+  for (unsigned shift = 0; shift < noise_run_; ++shift) noise_.shift();
+  schedule_noise();
+  return noise_.output() != before;
+}
+
+bool Chip::fire_envelope(std::int64_t tick) {
+  counters_[kEnvelope].last = tick;
+  envelope_.step();
+  due_[kEnvelope] = envelope_.holding() ? kNever : tick + counters_[kEnvelope].period;
+  return true;
 }
 
 // The ticks left before `end` change no output: only the clock moves.
@@ -214,12 +233,16 @@ void Chip::render_add(std::span<float> interleaved_stereo, const std::array<floa
 
 void Chip::mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                     const std::array<float, 3>& right_gain) {
+  const std::size_t count = interleaved_stereo.size() / 2;
+  mix_changes(count, left_gain, right_gain);
+  filter_changes_into(interleaved_stereo);
+}
+
+// Each side's change per sample, in place of A's and B's: a loop the compiler vectorises.
+void Chip::mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain) {
   float* a = steps_[0].impulses();
   float* b = steps_[1].impulses();
   float* c = steps_[2].impulses();
-  const std::size_t count = interleaved_stereo.size() / 2;
-  // First each side's change per sample, in place of A's and B's (a loop the
-  // compiler vectorises), then the filters, whose state stays in registers.
   for (std::size_t i = 0; i < count; ++i) {
     const float left = left_gain[0] * a[i] + left_gain[1] * b[i] + left_gain[2] * c[i];
     const float right = right_gain[0] * a[i] + right_gain[1] * b[i] + right_gain[2] * c[i];
@@ -227,15 +250,20 @@ void Chip::mix_into(std::span<float> interleaved_stereo, const std::array<float,
     b[i] = right;
     c[i] = 0.0f;
   }
-  DcFilter left_filter = left_filter_;
-  DcFilter right_filter = right_filter_;
-  for (std::size_t i = 0; i < count; ++i) {
-    interleaved_stereo[2 * i] += left_filter.filter_change(a[i]);
-    interleaved_stereo[2 * i + 1] += right_filter.filter_change(b[i]);
-    a[i] = b[i] = 0.0f;
+}
+
+// The filters over the mixed changes; copies keep their state in registers.
+void Chip::filter_changes_into(std::span<float> interleaved_stereo) {
+  float* left_changes = steps_[0].impulses();
+  float* right_changes = steps_[1].impulses();
+  DcFilter left = left_filter_, right = right_filter_;
+  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
+    interleaved_stereo[2 * i] += left.filter_change(left_changes[i]);
+    interleaved_stereo[2 * i + 1] += right.filter_change(right_changes[i]);
+    left_changes[i] = right_changes[i] = 0.0f;
   }
-  left_filter_ = left_filter;
-  right_filter_ = right_filter;
+  left_filter_ = left;
+  right_filter_ = right;
 }
 
 }  // namespace ay

@@ -68,9 +68,13 @@ class Chip {
 
   void run_until(SampleTime end);
   bool fire_due(std::int64_t tick);
+  bool fire_due_tones(std::int64_t tick);
+  bool fire_noise(std::int64_t tick);
+  bool fire_envelope(std::int64_t tick);
   void skip_quiet_ticks(SampleTime end);
   void fire(std::size_t counter, std::uint64_t times);
-  void catch_up_parked();
+  void catch_up();
+  void schedule_noise();
   void set_period(std::size_t counter, std::uint32_t ticks);
   void apply_register(std::uint8_t reg);
   void update_channel_setup();
@@ -78,6 +82,8 @@ class Chip {
   void update_outputs(SampleTime time);
   void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                 const std::array<float, 3>& right_gain);
+  void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
+  void filter_changes_into(std::span<float> interleaved_stereo);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};
@@ -91,6 +97,7 @@ class Chip {
   std::array<std::int64_t, kCounters> due_{};  // the tick a running counter fires next; kNever if parked
   unsigned tone_high_ = 0;  // bit per channel
   NoiseRegister noise_;
+  unsigned noise_run_ = 1;  // shifts from the last one to the next event
   Envelope envelope_;
 
   // From the registers and the mutes, bit per channel or per channel's level.

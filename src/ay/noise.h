@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace ay {
@@ -15,6 +16,12 @@ class NoiseRegister {
   // Exactly as `shifts` calls of shift(), in at most 17 steps of table lookups.
   void advance(std::uint64_t shifts);
   bool output() const { return (state_ & 1u) != 0; }
+  // The shifts until the output changes, 1 to 16 (16 also when it would not
+  // change within them): the next 16 outputs are bits 1 to 16 of the state.
+  unsigned shifts_until_change() const {
+    const std::uint32_t differing = ((state_ ^ (output() ? 0x1FFFFu : 0u)) >> 1) & 0xFFFFu;
+    return differing ? static_cast<unsigned>(std::countr_zero(differing)) + 1 : 16;
+  }
   std::uint32_t state() const { return state_; }
 
  private:

@@ -27,9 +27,9 @@ std::span<const std::uint8_t> stream_of(std::span<const std::uint8_t> file) {
 class SongBuilder {
  public:
   bool begin_frames(std::size_t count) {
-    if (count > kMaxFrames - song_.frame_starts.size()) return false;
-    song_.frame_starts.insert(song_.frame_starts.end(), count, static_cast<std::uint32_t>(song_.writes.size()));
-    return true;
+    const std::size_t room = kMaxFrames - song_.frame_starts.size();
+    song_.frame_starts.insert(song_.frame_starts.end(), std::min(count, room), static_cast<std::uint32_t>(song_.writes.size()));
+    return count <= room;
   }
   bool add_write(std::uint8_t reg, std::uint8_t value) {
     if (song_.frame_starts.empty() && !begin_frames(1)) return false;

@@ -31,7 +31,7 @@ std::vector<ay::SideGains> gains_for(std::size_t chips, bool stereo) {
 // Clip, then round half away from zero: plain IEEE arithmetic and a
 // truncating conversion, the same on every target.
 std::int16_t to_pcm(float value) {
-  const float scaled = std::clamp(value * kFullScale, -32768.0f, 32767.0f);
+  const float scaled = std::min(std::max(value * kFullScale, -32768.0f), 32767.0f);
   return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
 }
 
@@ -152,16 +152,25 @@ std::int32_t Renderer::loop_frame() const {
   return -1;
 }
 
-std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings) {
-  settings = sanitized(settings);
-  settings.repeat = true;
-  Renderer renderer(std::move(chips), settings);
+namespace {
+
+// The music once and its loop once more, in sample frames, below 4 GiB of WAV.
+std::uint64_t wav_sample_frames(const Renderer& renderer, const RenderSettings& settings) {
   const std::size_t count = renderer.frame_count();
   const std::int32_t loop = renderer.loop_frame();
   const std::uint64_t frames = count + (loop >= 0 ? count - static_cast<std::size_t>(loop) : 0);
   const double samples = static_cast<double>(frames) * settings.sample_rate / settings.frame_rate_hz + 0.5;
   const std::uint64_t limit = (std::numeric_limits<std::uint32_t>::max() - kWavHeaderSize) / 4;
-  const std::uint64_t wanted = std::min(limit, static_cast<std::uint64_t>(samples));
+  return std::min(limit, static_cast<std::uint64_t>(samples));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings) {
+  settings = sanitized(settings);
+  settings.repeat = true;
+  Renderer renderer(std::move(chips), settings);
+  const std::uint64_t wanted = wav_sample_frames(renderer, settings);
   std::vector<std::uint8_t> out;
   out.reserve(kWavHeaderSize + 4 * wanted);
   append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.sample_rate);
