@@ -184,7 +184,7 @@ class Player {
     box.disabled = this.loopFrame < 0;
     box.addEventListener("change", () => this.change(() => (this.repeat = box.checked)));
     const text = this.loopFrame < 0 ? "Repeat from the loop (no loop mark)" : "Repeat from the loop";
-    const span = element("span", { class: "setting" });
+    const span = element("span", { class: "setting checkbox" });
     span.append(box, element("label", { for: box.id }, text));
     return span;
   }

@@ -125,10 +125,12 @@ class PianoRoll {
     return Math.min(this.channels.frames - 1, Math.max(0, Math.floor(share * this.channels.frames)));
   }
 
-  // The cursor at this frame (fractional).
+  // The cursor at this frame (fractional), in a share of the width, so that
+  // it keeps its place when the roll is resized.
   showPosition(frame) {
     const share = this.channels.frames ? Math.min(1, frame / this.channels.frames) : 0;
-    this.cursor.style.left = `${ROLL_LAYOUT.left + share * this.plotWidth()}px`;
+    const { left, right } = ROLL_LAYOUT;
+    this.cursor.style.left = `calc(${left}px + ${share.toFixed(5)} * (100% - ${left + right}px))`;
   }
 
   draw(colorsChanged = false) {

@@ -224,7 +224,10 @@ check("the page reported no error while playing", () => assert.deepEqual(pageErr
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });
 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide`));
+const tooWide = await page.evaluate(() => [...document.querySelectorAll("body *")]
+  .filter((node) => node.getBoundingClientRect().right > document.documentElement.clientWidth)
+  .map((node) => `${node.tagName.toLowerCase()}.${node.className} "${node.textContent.slice(0, 40)}"`).slice(0, 5));
+check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide: ${tooWide.join(", ")}`));
 
 // The screenshot: a few results that show what the page is for.
 await page.evaluate(() => {

@@ -87,7 +87,8 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   await page.waitForTimeout(300);
   const playing = await state("demo.vgm");
   const moved = await sliderValue("demo.vgm");
-  const cursor = await section("demo.vgm").locator(".roll-cursor").evaluate((node) => parseFloat(node.style.left));
+  const cursor = await section("demo.vgm").locator(".roll-cursor").evaluate((node) =>
+    node.getBoundingClientRect().left - node.parentNode.getBoundingClientRect().left);
   check("playback starts, the audio clock advances and the position moves", () => {
     assert.equal(playing, "playing");
     assert.ok(moved > 0, `position ${moved}`);
@@ -228,6 +229,10 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
     assert.ok(cutSaved.bytes.equals(nativeWav([cut.path], 50, 1773400).bytes)));
   const oddSaved = await savedWav("odd.psg");
   check("a PSG of odd content saves a WAV file", () => assert.equal(oddSaved.bytes.subarray(0, 4).toString("latin1"), "RIFF"));
+
+  // A cursor at the right end, for the check at 360 px that follows: it
+  // keeps to the roll as the roll narrows.
+  await seek("five minutes.vgm", Number(await player("five minutes.vgm").locator('input[type="range"]').getAttribute("max")));
 
   await checkKeyboard(page, check, section("duet.vgm"));
   fs.copyFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "../node_modules/axe-core/axe.min.js"),
