@@ -1,6 +1,8 @@
 // The page: takes VGM and VGZ files from the chooser or from a drop anywhere
 // on the page, has the worker convert them one after the other, and shows
-// each file's report, its PSG files as downloads and the picture of its waits.
+// each file's report, its PSG files as downloads, the picture of its waits,
+// and a player with the music drawn (player.js, roll.js). A PSG file is
+// opened in a player as it is.
 "use strict";
 
 const SAMPLE_RATE = 44100;
@@ -14,12 +16,15 @@ const chooser = document.getElementById("files");
 const statusLine = document.getElementById("status");
 const results = document.getElementById("results");
 
-const worker = new Worker(URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" })));
+const engineUrl = URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" }));
+const worker = new Worker(engineUrl);
+playbackWorker();  // started now, so that it is ready by the first Play
 const queue = [];
 const pending = new Map();
 let converting = null;
 let nextId = 1;
 let done = 0;
+let opened = 0;
 
 worker.onmessage = (event) => {
   const settle = pending.get(event.data.id);
@@ -38,8 +43,11 @@ function showStatus() {
   if (converting) {
     const waiting = queue.length ? `, ${queue.length} waiting` : "";
     statusLine.textContent = `Converting ${converting}${waiting}…`;
-  } else if (done) {
-    statusLine.textContent = `${done} ${done === 1 ? "file" : "files"} converted. Choose or drop more.`;
+  } else if (done || opened) {
+    const counts = [];
+    if (done) counts.push(`${done} ${done === 1 ? "file" : "files"} converted`);
+    if (opened) counts.push(`${opened} PSG ${opened === 1 ? "file" : "files"} opened`);
+    statusLine.textContent = `${counts.join(", ")}. Choose or drop more.`;
   }
   document.body.classList.toggle("busy", Boolean(converting));
 }
@@ -57,6 +65,7 @@ function addFiles(files) {
 
 // A .vgz file is gzip: it is converted as the .vgm it holds, under that name.
 async function readInput(file) {
+  if (/\.psg$/i.test(file.name)) return { name: file.name, bytes: await file.arrayBuffer(), psg: true };
   const compressed = /\.vgz$/i.test(file.name);
   if (!compressed) return { name: file.name, bytes: await file.arrayBuffer() };
   const name = file.name.slice(0, -4) + (file.name.endsWith(".vgz") ? ".vgm" : ".VGM");
@@ -64,11 +73,12 @@ async function readInput(file) {
   return { name, bytes: await new Response(stream).arrayBuffer(), compressed: true };
 }
 
-function runInWorker(name, bytes) {
+// A job for the worker ("convert", "open" or "wav"), answered by its id.
+function ask(message, transfer = []) {
   const id = nextId++;
   return new Promise((settle) => {
     pending.set(id, settle);
-    worker.postMessage({ id, name, bytes }, [bytes]);
+    worker.postMessage({ id, ...message }, transfer);
   });
 }
 
@@ -85,11 +95,14 @@ async function convertNext() {
     showFailure(section, `cannot decompress ${file.name}: it is not a gzip file`);
   }
   if (input) {
-    const result = await runInWorker(input.name, input.bytes);
-    if (result.failure) showFailure(section, `the converter stopped: ${result.failure}`);
+    const type = input.psg ? "open" : "convert";
+    const result = await ask({ type, name: input.name, bytes: input.bytes }, [input.bytes]);
+    if (result.failure) showFailure(section, `the ${input.psg ? "player" : "converter"} stopped: ${result.failure}`);
+    else if (input.psg) showSong(section, file, result);
     else showResult(section, file, input, result);
   }
-  done++;
+  if (input?.psg) opened++;
+  else done++;
   converting = null;
   showStatus();
   convertNext();
@@ -128,9 +141,37 @@ function showResult(section, file, input, result) {
     section.append(element("p", { class: "failure" }, "No PSG file: see the report."));
   }
   if (result.status === 0) {
-    section.append(plotWaits(result.histogram, result.framePeriod, file.name));
-    section.append(element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
+    const figures = element("div", { class: "figures" });
+    figures.append(plotWaits(result.histogram, result.framePeriod, file.name));
+    if (result.outputs.length) {
+      const player = new Player(songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz"), ask);
+      section.append(player.element);
+      figures.append(player.rollsElement);
+    }
+    section.append(figures, element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
   }
+}
+
+// What a player plays: the outputs of one conversion, or one PSG file.
+function songOf(title, inputName, result, clockSource) {
+  return {
+    title,
+    names: result.outputs.map((output) => output.name),
+    chips: result.outputs.map((output) => output.bytes),
+    rolls: result.outputs.map((output) => output.roll),
+    clock: result.clock || 0,
+    estimate: SAMPLE_RATE / result.framePeriod,
+    wavName: inputName.replace(/\.[^.]*$/, "") + ".wav",
+    clockSource,
+  };
+}
+
+function showSong(section, file, result) {
+  finish(section, "opened");
+  const player = new Player(songOf(file.name, file.name, result, "A PSG file holds no chip clock"), ask);
+  const figures = element("div", { class: "figures" });
+  figures.append(player.rollsElement);
+  section.append(element("p", {}, "A PSG file holds no frame rate: it plays at 50 Hz unless you choose 60."), player.element, figures);
 }
 
 function svg(tag, attributes = {}, text = "") {

@@ -1,6 +1,8 @@
 // The worker: converts one file per message with the WebAssembly converter,
-// off the page's thread, so that a large file does not freeze the page.
-// createTickdump comes from the converter's JavaScript, bundled before this.
+// off the page's thread, so that a large file does not freeze the page, and
+// plays PSG files: their registers for the piano roll, a WAV file, or the
+// music in chunks (the page runs a second worker for that, see player.js).
+// createTickdump comes from the engine's JavaScript, bundled before this.
 
 let report = [];
 let engine = startEngine();
@@ -31,12 +33,82 @@ function outputsOf(module) {
   const outputs = [];
   for (let i = 0; i < module._td_output_count(); i++) {
     const data = module._td_output_data(i);
-    outputs.push({
-      name: module.UTF8ToString(module._td_output_name(i)),
-      bytes: module.HEAPU8.slice(data, data + module._td_output_size(i)),
-    });
+    const bytes = module.HEAPU8.slice(data, data + module._td_output_size(i));
+    outputs.push({ name: module.UTF8ToString(module._td_output_name(i)), bytes });
   }
   return outputs;
+}
+
+// The AY clock of a VGM header: bits 0-29 of the field at 0x74 (bit 30 is
+// the second chip), 0 when the file is too short to hold it.
+function clockOf(bytes) {
+  if (bytes.length < 0x78) return 0;
+  return new DataView(bytes.buffer, bytes.byteOffset).getUint32(0x74, true) & 0x3fffffff;
+}
+
+// Runs use(pointers) with the PSG files copied into the engine's memory.
+function withChips(module, chips, use) {
+  const pointers = chips.map((bytes) => {
+    const pointer = module._malloc(Math.max(bytes.length, 1));
+    module.HEAPU8.set(bytes, pointer);
+    return pointer;
+  });
+  try {
+    return use(pointers[0], chips[0].length, pointers[1] || 0, chips[1] ? chips[1].length : 0);
+  } finally {
+    pointers.forEach((pointer) => module._free(pointer));
+  }
+}
+
+// The registers after each frame (16 bytes a frame) and the loop frame.
+function rollOf(module, bytes) {
+  return withChips(module, [bytes], (pointer, size) => {
+    const loopFrame = module._td_play_loop_frame(pointer, size);
+    const data = module._td_play_registers(pointer, size);
+    const registers = module.HEAPU8.slice(data, data + 16 * module._td_play_register_frames());
+    return { registers, loopFrame };
+  });
+}
+
+// Timed: the rendering alone, without the copies in and out.
+function wavOf(module, chips, { clock, rate, sampleRate, muted }) {
+  let milliseconds = 0;
+  const bytes = withChips(module, chips, (...files) => {
+    const started = performance.now();
+    const data = module._td_play_wav(...files, clock, rate, sampleRate, 1, muted);
+    milliseconds = performance.now() - started;
+    return module.HEAPU8.slice(data, data + module._td_play_wav_size());
+  });
+  module._td_play_release();
+  return { bytes, milliseconds };
+}
+
+// Playback: the renderer set at a frame, then one chunk per request, each
+// with the music time at its start, in seconds.
+let session = 0;
+let chunkFrames = 0;
+
+function startPlayback(module, message) {
+  session = message.session;
+  const { clock, rate, sampleRate, repeat, muted } = message.settings;
+  withChips(module, message.chips, (...files) => module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted));
+  module._td_play_seek(message.frame);
+  chunkFrames = message.chunkFrames;
+  sendChunk(module);
+}
+
+function sendChunk(module) {
+  const seconds = module._td_play_position();
+  const data = module._td_play_render(chunkFrames);
+  const rendered = module._td_play_rendered();
+  const samples = new Int16Array(module.HEAP16.buffer, data, 2 * rendered);
+  const left = new Float32Array(rendered);
+  const right = new Float32Array(rendered);
+  for (let i = 0; i < rendered; i++) {
+    left[i] = samples[2 * i] / 32768;
+    right[i] = samples[2 * i + 1] / 32768;
+  }
+  self.postMessage({ session, left, right, seconds, ended: rendered < chunkFrames }, [left.buffer, right.buffer]);
 }
 
 function convert(module, name, bytes) {
@@ -55,20 +127,59 @@ function convert(module, name, bytes) {
     outputs: outputsOf(module),
     histogram: histogramOf(module),
     framePeriod: module._td_frame_period(),
+    clock: clockOf(bytes),
     milliseconds,
   };
   module._td_release();
+  for (const output of result.outputs) output.roll = rollOf(module, output.bytes);
+  module._td_play_release();
   return result;
 }
 
-self.onmessage = async (event) => {
-  const { id, name, bytes } = event.data;
+// A PSG file opened as it is: the roll of its one chip.
+function open(module, name, bytes) {
+  const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes) }] };
+  module._td_play_release();
+  return result;
+}
+
+function buffersOf(result) {
+  if (result.bytes) return [result.bytes.buffer];
+  return result.outputs.flatMap((output) => [output.bytes.buffer, output.roll.registers.buffer]);
+}
+
+// Each job by its type, answered under its id.
+const jobs = {
+  convert: (module, { name, bytes }) => convert(module, name, new Uint8Array(bytes)),
+  open: (module, { name, bytes }) => open(module, name, new Uint8Array(bytes)),
+  wav: (module, { chips, settings }) => wavOf(module, chips, settings),
+};
+
+async function answer(message) {
+  const { id, type } = message;
   try {
-    const result = convert(await engine, name, new Uint8Array(bytes));
-    self.postMessage({ id, ...result }, result.outputs.map((output) => output.bytes.buffer));
+    const result = jobs[type](await engine, message);
+    self.postMessage({ id, ...result }, buffersOf(result));
   } catch (error) {
-    // An aborted converter (out of memory, say) is of no further use.
+    // An aborted engine (out of memory, say) is of no further use.
     engine = startEngine();
     self.postMessage({ id, failure: String((error && error.message) || error) });
   }
+}
+
+// A failed chunk ends the playback: the page is told the music ended.
+async function play(message) {
+  const module = await engine;
+  try {
+    if (message.type === "play") startPlayback(module, message);
+    else if (message.session === session) sendChunk(module);
+  } catch (error) {
+    engine = startEngine();
+    self.postMessage({ session, left: new Float32Array(0), right: new Float32Array(0), seconds: 0, ended: true });
+  }
+}
+
+self.onmessage = (event) => {
+  if (event.data.type === "play" || event.data.type === "more") play(event.data);
+  else answer(event.data);
 };

@@ -1,9 +1,9 @@
 // The web page in Debian's Chromium, headless, driven by playwright-core:
 // for files written by our own generators, the report on the page equals the
 // command line's standard output, the bytes behind every download link equal
-// the files the command line writes, and the plot marks the estimate. The
-// page runs offline from the unpacked ZIP, and any request outside its own
-// files fails the test.
+// the files the command line writes, and the plot marks the estimate; the
+// players are checked in player_test.mjs. The page runs offline from the
+// unpacked ZIP, and any request outside its own files fails the test.
 //
 //   node tests/browser_test.mjs PAGE_ZIP LINUX_BUILD_DIR SCREENSHOT.png
 
@@ -15,6 +15,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
+import { checkPlayers, damagedPsgs, duetCommands, DUET_CLOCK } from "./player_test.mjs";
 
 const [zipPath, linuxBuild, screenshotPath] = process.argv.slice(2).map((p) => path.resolve(p));
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -45,14 +46,16 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two ch
 fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(fs.readFileSync(path.join(inputs, "demo.vgm"))));
 fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
 fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
-// A VGM file of the given commands, version 1.51, one AY chip.
-function vgm(commands) {
+// A VGM file of the given commands, version 1.51, one AY chip unless the
+// clock field (0x74) sets bit 30; loop: the offset of the loop's first command.
+function vgm(commands, { clock = 1773400, loop = -1 } = {}) {
   const file = Buffer.concat([Buffer.alloc(0x80), Buffer.from([...commands, 0x66])]);
   file.write("Vgm ", 0, "latin1");
   file.writeUInt32LE(file.length - 4, 0x04);
   file.writeUInt32LE(0x151, 0x08);
+  if (loop >= 0) file.writeUInt32LE(0x80 + loop - 0x1c, 0x1c);
   file.writeUInt32LE(0x80 - 0x34, 0x34);
-  file.writeUInt32LE(1773400, 0x74);
+  file.writeUInt32LE(clock, 0x74);
   return file;
 }
 // Only waits of 16 samples: no interval to estimate from, the estimate is not a number.
@@ -67,6 +70,13 @@ for (let i = 0; i < 600; i++) {
 }
 fs.writeFileSync(path.join(inputs, "wandering.vgm"), vgm(wandering));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
+// For the players: music on two chips with a loop and a clock of 2 MHz, a
+// clock of 0, and long songs on one chip and on two.
+const duet = duetCommands();
+fs.writeFileSync(path.join(inputs, "duet.vgm"), vgm(duet.commands, { clock: DUET_CLOCK | 1 << 30, loop: duet.loop }));
+fs.writeFileSync(path.join(inputs, "clock zero.vgm"), vgm([0xa0, 0x08, 0x0f, 0x63, 0xa0, 0x08, 0x0e, 0x63], { clock: 0 }));
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "one chip.vgm"), "200000", "50", "single"]);
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five minutes.vgm"), "450000", "50", "dual"]);
 
 // What the command line prints and writes for each, run on the file the page
 // converts (a .vgz as the .vgm it holds).
@@ -92,11 +102,14 @@ function commandLine(file) {
 
 const files = fs.readdirSync(inputs).sort();
 const expected = Object.fromEntries(files.map((file) => [file, commandLine(file)]));
+const psgDir = path.join(work, "psg");
+fs.mkdirSync(psgDir);
+const psgs = damagedPsgs(psgDir, expected["demo.vgm"].outputs[0].bytes).map((name) => ({ name, path: path.join(psgDir, name) }));
 
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
   args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync"],
+    "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"],
 });
 const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
 await context.setOffline(true);
@@ -205,18 +218,27 @@ check("a dropped file is converted like a chosen one", () => {
   assert.equal(droppedLink, "dropped.psg");
 });
 
+await checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir });
+check("the page reported no error while playing", () => assert.deepEqual(pageErrors, []));
+
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });
 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide`));
+const tooWide = await page.evaluate(() => [...document.querySelectorAll("body *")]
+  .filter((node) => node.getBoundingClientRect().right > document.documentElement.clientWidth)
+  .map((node) => `${node.tagName.toLowerCase()}.${node.className} "${node.textContent.slice(0, 40)}"`).slice(0, 5));
+check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide: ${tooWide.join(", ")}`));
 
 // The screenshot: a few results that show what the page is for.
 await page.evaluate(() => {
-  const shown = ["wandering.vgm", "two chips.vgm", "no-estimate.vgm", "notes.vgm"];
-  for (const node of document.querySelectorAll(".result")) {
-    if (!shown.includes(node.querySelector("h2").textContent)) node.remove();
-  }
+  const shown = ["duet.vgm", "wandering.vgm", "notes.vgm"];
+  const sections = [...document.querySelectorAll(".result")];
+  const title = (node) => node.querySelector("h2").textContent;
+  for (const node of sections) if (!shown.includes(title(node))) node.remove();
+  for (const name of shown) document.getElementById("results").append(sections.find((node) => title(node) === name));
+  document.activeElement.blur();
 });
+await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-360.png"), fullPage: true });
 await page.setViewportSize({ width: 1000, height: 900 });
 await page.screenshot({ path: screenshotPath, fullPage: true });
 await page.emulateMedia({ colorScheme: "dark" });

@@ -1,0 +1,115 @@
+#pragma once
+// One AY-3-8910: its registers, three tone generators, the noise generator,
+// the envelope, the logarithmic levels, the mixer, and the path from the
+// chip's own rate to the output rate (band-limited steps, then a DC filter).
+// Knows nothing of any file format.
+//
+// Left out: the I/O ports (R14, R15 are kept, no sound); the load-dependent,
+// not quite additive way the three outputs of a real chip mix (here a plain
+// sum of the level table's values); the YM2149's 32-step envelope and its
+// other level table; register writes between two output samples (writes take
+// effect at the sample boundary where render_add last stopped).
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "ay/band_limited_steps.h"
+#include "ay/dc_filter.h"
+#include "ay/envelope.h"
+#include "ay/noise.h"
+
+namespace ay {
+
+enum class Panning : std::uint8_t { mono, abc };  // abc: A left, B centre, C right
+
+// The bits each register has on the chip; the others read back as 0.
+inline constexpr std::array<std::uint8_t, 16> kRegisterMasks{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+                                                             0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+
+struct ChipSettings {
+  std::uint32_t clock_hz = 1773400;
+  std::uint32_t sample_rate = 44100;
+};
+
+// Gains of A, B, C on each side; on each side they sum to 1.
+struct SideGains {
+  std::array<float, 3> left;
+  std::array<float, 3> right;
+};
+SideGains panning_gains(Panning panning);
+
+class Chip {
+ public:
+  explicit Chip(const ChipSettings& settings);
+
+  // 0-13 sound, 14-15 I/O (kept, no sound), 16 and above ignored. A write to
+  // R13 restarts the envelope even with the value it already holds.
+  void write(std::uint8_t reg, std::uint8_t value);
+  void set_muted(int channel, bool muted);  // 0..2 = A..C
+
+  // Adds this chip's output for the next interleaved_stereo.size() / 2 sample
+  // frames to the interleaved left,right buffer, each channel A,B,C weighted
+  // by its gain on each side. A level of 15 is 1.0 before the gains.
+  void render_add(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
+                  const std::array<float, 3>& right_gain);
+
+  const std::array<std::uint8_t, 16>& registers() const { return registers_; }
+
+ private:
+  // The chip steps at clock / 8, a tick: a tone flips every TP ticks, the
+  // noise shifts every 2 NP ticks, the envelope steps every 2 EP ticks.
+  struct Counter {
+    std::int64_t last = 0;    // the tick it last fired or was reset at
+    std::uint32_t period = 1; // in ticks
+  };
+  enum : std::size_t { kNoise = 3, kEnvelope = 4, kCounters = 5 };
+  static constexpr std::int64_t kNever = INT64_MAX;
+
+  void run_until(SampleTime end);
+  bool fire_due(std::int64_t tick);
+  bool fire_due_tones(std::int64_t tick);
+  bool fire_noise(std::int64_t tick);
+  bool fire_envelope(std::int64_t tick);
+  void skip_quiet_ticks(SampleTime end);
+  void fire(std::size_t counter, std::uint64_t times);
+  void catch_up();
+  void schedule_noise();
+  void set_period(std::size_t counter, std::uint32_t ticks);
+  void apply_register(std::uint8_t reg);
+  void update_channel_setup();
+  void update_activity();
+  void update_outputs(SampleTime time);
+  void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
+                const std::array<float, 3>& right_gain);
+  void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
+  void filter_changes_into(std::span<float> interleaved_stereo);
+
+  std::array<std::uint8_t, 16> registers_{};
+  std::array<bool, 3> muted_{};
+
+  std::int64_t tick_ = 0;    // the chip's state is that after this tick
+  SampleTime now_ = 0;       // the moment of tick_ from the buffer's start (may be before it)
+  SampleTime tick_length_;   // in output samples
+  std::array<Counter, kCounters> counters_{};
+  unsigned running_ = 0;     // bit per counter: it affects the sound, so its firings are events;
+                             // the others are parked and caught up by arithmetic when that changes
+  std::array<std::int64_t, kCounters> due_{};  // the tick a running counter fires next; kNever if parked
+  unsigned tone_high_ = 0;  // bit per channel
+  NoiseRegister noise_;
+  unsigned noise_run_ = 1;  // shifts from the last one to the next event
+  Envelope envelope_;
+
+  // From the registers and the mutes, bit per channel or per channel's level.
+  unsigned tone_off_ = 0;
+  unsigned noise_off_ = 0;
+  unsigned follows_envelope_ = 0;      // and not muted
+  std::array<float, 3> fixed_level_{}; // a level from R8-R10 (0 if muted or following the envelope)
+
+  std::array<float, 3> output_{};      // each channel's present level
+  std::array<StepBuffer, 3> steps_{};  // each channel's band-limited changes
+  DcFilter left_filter_;
+  DcFilter right_filter_;
+};
+
+}  // namespace ay

@@ -1,0 +1,188 @@
+#include "player/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "player/wav.h"
+
+namespace player {
+
+namespace {
+
+constexpr std::size_t kBlockFrames = 1024;  // sample frames mixed at a time
+constexpr std::uint8_t kEnvelopeShape = 13;
+constexpr float kFullScale = 32767.0f;
+
+RenderSettings sanitized(RenderSettings settings) {
+  if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;
+  settings.sample_rate = std::clamp<std::uint32_t>(settings.sample_rate, 8000, 384000);
+  return settings;
+}
+
+// One chip: ABC stereo or mono. Two: one per side, or both on both at half.
+std::vector<ay::SideGains> gains_for(std::size_t chips, bool stereo) {
+  if (chips < 2) return {ay::panning_gains(stereo ? ay::Panning::abc : ay::Panning::mono)};
+  constexpr float third = 1.0f / 3.0f, sixth = 1.0f / 6.0f;
+  if (!stereo) return {{{sixth, sixth, sixth}, {sixth, sixth, sixth}}, {{sixth, sixth, sixth}, {sixth, sixth, sixth}}};
+  return {{{third, third, third}, {0.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 0.0f}, {third, third, third}}};
+}
+
+// Clip, then round half away from zero: plain IEEE arithmetic and a
+// truncating conversion, the same on every target.
+std::int16_t to_pcm(float value) {
+  const float scaled = std::min(std::max(value * kFullScale, -32768.0f), 32767.0f);
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
+}
+
+// The registers the frames before `frame` leave, and whether R13 was written.
+std::array<std::uint8_t, 16> registers_before(const PsgSong& song, std::size_t frame, bool& shape_written) {
+  std::array<std::uint8_t, 16> registers{};
+  shape_written = false;
+  for (std::size_t f = 0; f < std::min(frame, song.frame_count()); ++f) {
+    const auto writes = song.frame_writes(f);
+    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+      if (writes[i] < registers.size()) registers[writes[i]] = writes[i + 1];
+      shape_written = shape_written || writes[i] == kEnvelopeShape;
+    }
+  }
+  return registers;
+}
+
+void play_frame(ay::Chip& chip, const PsgSong& song, std::size_t frame) {
+  const auto writes = song.frame_writes(frame);
+  for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
+}
+
+}  // namespace
+
+Renderer::Renderer(std::vector<PsgSong> chips, const RenderSettings& settings)
+    : songs_(std::move(chips)), settings_(sanitized(settings)) {
+  if (songs_.size() > 2) songs_.resize(2);
+  gains_ = gains_for(songs_.size(), settings_.stereo);
+  mix_.resize(2 * kBlockFrames);
+  reset_chips(0);
+}
+
+void Renderer::reset_chips(std::size_t frame) {
+  chips_.clear();
+  for (std::size_t chip = 0; chip < songs_.size(); ++chip) {
+    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate});
+    for (int channel = 0; channel < 3; ++channel) {
+      chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
+    }
+    bool shape_written = false;
+    const auto registers = registers_before(songs_[chip], frame, shape_written);
+    for (std::uint8_t reg = 0; reg < kEnvelopeShape; ++reg) chips_.back().write(reg, registers[reg]);
+    if (shape_written) chips_.back().write(kEnvelopeShape, registers[kEnvelopeShape]);
+  }
+}
+
+void Renderer::seek(std::size_t frame) {
+  frame_ = std::min(frame, frame_count());
+  reset_chips(frame_);
+  started_ = false;
+  played_ = frame_;
+  left_in_frame_ = 0;
+}
+
+void Renderer::set_muted(std::size_t chip_channel, bool muted) {
+  if (chip_channel >= settings_.muted.size()) return;
+  settings_.muted[chip_channel] = muted;
+  if (chip_channel / 3 < chips_.size()) chips_[chip_channel / 3].set_muted(static_cast<int>(chip_channel % 3), muted);
+}
+
+std::uint64_t Renderer::frame_start_sample(std::uint64_t played) const {
+  return static_cast<std::uint64_t>(static_cast<double>(played) * settings_.sample_rate / settings_.frame_rate_hz + 0.5);
+}
+
+bool Renderer::begin_next_frame() {
+  std::size_t next = started_ ? frame_ + 1 : frame_;
+  if (next >= frame_count()) {
+    const std::int32_t loop = loop_frame();
+    if (!settings_.repeat || loop < 0) return false;
+    next = static_cast<std::size_t>(loop);
+  }
+  if (started_) ++played_;
+  frame_ = next;
+  started_ = true;
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) play_frame(chips_[chip], songs_[chip], frame_);
+  frame_length_ = static_cast<std::size_t>(frame_start_sample(played_ + 1) - frame_start_sample(played_));
+  left_in_frame_ = frame_length_;
+  return true;
+}
+
+std::size_t Renderer::render(std::span<std::int16_t> interleaved_stereo) {
+  const std::size_t wanted = interleaved_stereo.size() / 2;
+  std::size_t done = 0;
+  while (done < wanted) {
+    if (left_in_frame_ == 0 && !begin_next_frame()) break;
+    const std::size_t count = std::min({left_in_frame_, wanted - done, kBlockFrames});
+    render_block(interleaved_stereo.subspan(2 * done, 2 * count));
+    left_in_frame_ -= count;
+    done += count;
+  }
+  return done;
+}
+
+void Renderer::render_block(std::span<std::int16_t> interleaved_stereo) {
+  const std::span<float> mix(mix_.data(), interleaved_stereo.size());
+  std::fill(mix.begin(), mix.end(), 0.0f);
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) chips_[chip].render_add(mix, gains_[chip].left, gains_[chip].right);
+  std::transform(mix.begin(), mix.end(), interleaved_stereo.begin(), to_pcm);
+}
+
+double Renderer::position_seconds() const {
+  const double into_frame = started_ ? static_cast<double>(frame_length_ - left_in_frame_) / settings_.sample_rate : 0.0;
+  return static_cast<double>(frame_) / settings_.frame_rate_hz + into_frame;
+}
+
+std::size_t Renderer::position_frame() const { return frame_; }
+
+std::size_t Renderer::frame_count() const {
+  std::size_t longest = 0;
+  for (const PsgSong& song : songs_) longest = std::max(longest, song.frame_count());
+  return longest;
+}
+
+std::int32_t Renderer::loop_frame() const {
+  for (const PsgSong& song : songs_) {
+    if (song.loop_frame >= 0 && static_cast<std::size_t>(song.loop_frame) < frame_count()) return song.loop_frame;
+  }
+  return -1;
+}
+
+namespace {
+
+// The music once and its loop once more, in sample frames, below 4 GiB of WAV.
+std::uint64_t wav_sample_frames(const Renderer& renderer, const RenderSettings& settings) {
+  const std::size_t count = renderer.frame_count();
+  const std::int32_t loop = renderer.loop_frame();
+  const std::uint64_t frames = count + (loop >= 0 ? count - static_cast<std::size_t>(loop) : 0);
+  const double samples = static_cast<double>(frames) * settings.sample_rate / settings.frame_rate_hz + 0.5;
+  const std::uint64_t limit = (std::numeric_limits<std::uint32_t>::max() - kWavHeaderSize) / 4;
+  return std::min(limit, static_cast<std::uint64_t>(samples));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings) {
+  settings = sanitized(settings);
+  settings.repeat = true;
+  Renderer renderer(std::move(chips), settings);
+  const std::uint64_t wanted = wav_sample_frames(renderer, settings);
+  std::vector<std::uint8_t> out;
+  out.reserve(kWavHeaderSize + 4 * wanted);
+  append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.sample_rate);
+  std::vector<std::int16_t> block(2 * kBlockFrames);
+  for (std::uint64_t written = 0; written < wanted;) {
+    const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, wanted - written));
+    const std::size_t got = renderer.render(std::span<std::int16_t>(block.data(), 2 * ask));
+    append_samples(out, std::span<const std::int16_t>(block.data(), 2 * got));
+    written += got;
+    if (got < ask) break;  // not reached: a song without a loop ends exactly at `wanted`
+  }
+  return out;
+}
+
+}  // namespace player

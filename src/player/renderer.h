@@ -1,0 +1,73 @@
+#pragma once
+// Plays one or two PSG songs through AY chips into 16-bit stereo PCM.
+//
+// Frame k of the playback (counted from frame 0 of the song, also across a
+// seek) starts at sample round(k * sample_rate / frame_rate_hz); each frame's
+// writes go to the chip at its first sample. At the end of the last frame the
+// music ends, or, when repeating a song with a loop mark, goes on at the loop
+// frame with the registers as they are (as a player on the real machine
+// does). With two chips the loop frame is the first chip's, or the second's
+// when the first has none. A seek starts fresh chips with the registers the
+// frames before the target leave. Output: a level of 15 on all three channels
+// of a side is full scale before the DC filter; beyond full scale it clips.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ay/chip.h"
+#include "player/psg_song.h"
+
+namespace player {
+
+struct RenderSettings {
+  double frame_rate_hz = 50.0;  // taken as 50 outside 1..1000
+  std::uint32_t clock_hz = 1773400;
+  std::uint32_t sample_rate = 44100;  // taken as the nearest of 8000..384000
+  bool stereo = true;    // one chip: ABC stereo; two chips: chip 1 left, chip 2 right; false: mono
+  bool repeat = true;    // after the last frame, go on from the loop frame (if the song has one)
+  std::array<bool, 6> muted{};  // chip * 3 + channel
+};
+
+class Renderer {
+ public:
+  Renderer(std::vector<PsgSong> chips, const RenderSettings& settings);  // 1 or 2 chips (more: the first 2)
+
+  void seek(std::size_t frame);  // the next render starts at the start of this frame
+  void set_muted(std::size_t chip_channel, bool muted);
+
+  // Fills interleaved stereo (left,right) and returns the sample frames
+  // written: fewer than asked only at the end of the music, never when
+  // repeating a song with a loop.
+  std::size_t render(std::span<std::int16_t> interleaved_stereo);
+
+  double position_seconds() const;  // in the song, from its start
+  std::size_t position_frame() const;
+  std::size_t frame_count() const;  // the longer chip's
+  std::int32_t loop_frame() const;  // -1: none
+
+ private:
+  bool begin_next_frame();
+  std::uint64_t frame_start_sample(std::uint64_t played) const;
+  void render_block(std::span<std::int16_t> interleaved_stereo);
+  void reset_chips(std::size_t frame);
+
+  std::vector<PsgSong> songs_;
+  RenderSettings settings_;
+  std::vector<ay::Chip> chips_;
+  std::vector<ay::SideGains> gains_;
+  std::size_t frame_ = 0;           // the song frame playing, or the next to play before it starts
+  bool started_ = false;            // whether frame_'s writes have gone to the chips
+  std::uint64_t played_ = 0;        // playback frame of frame_, which sets its length
+  std::size_t frame_length_ = 0;    // in samples
+  std::size_t left_in_frame_ = 0;   // samples of frame_ still to render
+  std::vector<float> mix_;
+};
+
+// The music once and its loop once more (just once without a loop), as the
+// bytes of a 16-bit PCM stereo WAV file (cut short below 4 GiB of samples).
+std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings);
+
+}  // namespace player

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "player/renderer.h"
+#include "player/wav.h"
+
+namespace {
+
+using Frame = std::vector<std::pair<int, int>>;
+constexpr std::size_t kFrameSamples = 882;  // 44100 Hz / 50 Hz
+
+// A PSG file of these frames, read back; the loop mark in front of frame `loop`.
+player::PsgSong song_of(const std::vector<Frame>& frames, int loop = -1) {
+  std::vector<std::uint8_t> file{'P', 'S', 'G', 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    file.push_back(0xFF);
+    if (static_cast<int>(f) == loop) file.insert(file.end(), {14, 0});
+    for (const auto& [reg, value] : frames[f]) file.insert(file.end(), {static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+  }
+  return player::read_psg(file);
+}
+
+// Six frames of changing music on all three channels.
+std::vector<Frame> music() {
+  return {{{0, 200}, {2, 150}, {4, 90}, {6, 5}, {7, 0x30}, {8, 15}, {9, 0x10}, {10, 12}, {11, 20}, {13, 14}},
+          {{0, 180}, {8, 13}},
+          {{0, 160}, {2, 120}, {10, 10}, {13, 10}},
+          {{1, 1}, {7, 0x38}, {8, 11}},
+          {{4, 60}, {6, 20}, {7, 0x28}},
+          {{0, 210}, {9, 9}, {11, 40}}};
+}
+
+std::vector<std::int16_t> rendered(player::Renderer& renderer, std::size_t sample_frames, std::size_t piece = 4096) {
+  std::vector<std::int16_t> out(2 * sample_frames);
+  std::size_t done = 0;
+  while (done < sample_frames) {
+    const std::size_t ask = std::min(piece, sample_frames - done);
+    const std::size_t got = renderer.render(std::span<std::int16_t>(out).subspan(2 * done, 2 * ask));
+    done += got;
+    if (got < ask) break;
+  }
+  out.resize(2 * done);
+  return out;
+}
+
+std::vector<std::int16_t> side(const std::vector<std::int16_t>& stereo, std::size_t which) {
+  std::vector<std::int16_t> one;
+  for (std::size_t i = which; i < stereo.size(); i += 2) one.push_back(stereo[i]);
+  return one;
+}
+
+bool all_zero(const std::vector<std::int16_t>& samples) {
+  return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
+}
+
+TEST(Renderer, RepeatsFromTheLoopFrameWithTheRegistersAsTheyAre) {
+  auto frames = music();
+  player::Renderer looping({song_of(frames, 2)}, {});
+  // The same writes one after the other, unrolled: the loop, the loop again, and its first frame.
+  const auto once_more = music();
+  for (int pass = 0; pass < 2; ++pass) frames.insert(frames.end(), once_more.begin() + 2, once_more.end());
+  frames.push_back(once_more[2]);
+  player::RenderSettings once;
+  once.repeat = false;
+  player::Renderer unrolled({song_of(frames)}, once);
+  const std::size_t samples = frames.size() * kFrameSamples;
+  EXPECT_EQ(rendered(looping, samples), rendered(unrolled, samples));
+  EXPECT_EQ(looping.position_frame(), 2u);
+  EXPECT_EQ(looping.frame_count(), 6u);
+}
+
+TEST(Renderer, EndsAfterTheLastFrame) {
+  struct Case {
+    const char* what;
+    int loop;
+    bool repeat;
+  };
+  const Case cases[] = {{"no loop mark", -1, true}, {"a loop mark but no repeat", 2, false}};
+  for (const Case& c : cases) {
+    player::RenderSettings settings;
+    settings.repeat = c.repeat;
+    player::Renderer renderer({song_of(music(), c.loop)}, settings);
+    EXPECT_EQ(rendered(renderer, 100 * kFrameSamples, 1000).size(), 2 * 6 * kFrameSamples) << c.what;
+    std::vector<std::int16_t> more(64);
+    EXPECT_EQ(renderer.render(more), 0u) << c.what;
+  }
+}
+
+TEST(Renderer, SeekStartsFreshChipsWithTheRegistersOfTheFramesBefore) {
+  player::Renderer renderer({song_of(music())}, {});
+  rendered(renderer, 1234);
+  renderer.seek(3);
+  EXPECT_EQ(renderer.position_frame(), 3u);
+  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 3 / 50.0);
+  // What frames 0-2 leave (R13 last written 10), then frame 3's writes, in one frame.
+  const std::vector<Frame> from_three{{{0, 160}, {1, 0}, {2, 120}, {3, 0}, {4, 90}, {5, 0}, {6, 5}, {7, 0x30}, {8, 13},
+                                       {9, 0x10}, {10, 10}, {11, 20}, {12, 0}, {13, 10}, {1, 1}, {7, 0x38}, {8, 11}},
+                                      music()[4], music()[5]};
+  player::Renderer expected({song_of(from_three)}, {});
+  EXPECT_EQ(rendered(renderer, 3 * kFrameSamples), rendered(expected, 3 * kFrameSamples));
+  EXPECT_EQ(renderer.position_frame(), 5u);
+  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 6 / 50.0);
+}
+
+TEST(Renderer, MutingSilencesOneChannelOnly) {
+  player::Renderer plain({song_of(music())}, {}), muted({song_of(music())}, {});
+  const auto before = rendered(muted, 1000);
+  EXPECT_EQ(before, rendered(plain, 1000));
+  muted.set_muted(0, true);  // A: left only in ABC stereo
+  const auto with_a_muted = rendered(muted, 3000), reference = rendered(plain, 3000);
+  EXPECT_EQ(side(with_a_muted, 1), side(reference, 1));
+  EXPECT_NE(side(with_a_muted, 0), side(reference, 0));
+
+  player::RenderSettings silent;
+  silent.muted = {true, true, true, false, false, false};
+  player::Renderer all_muted({song_of(music())}, silent);
+  EXPECT_TRUE(all_zero(rendered(all_muted, 6 * kFrameSamples)));
+}
+
+TEST(Renderer, TwoChipsOnePerSideOrBothInMono) {
+  const std::vector<Frame> quiet(6);
+  player::Renderer stereo({song_of(music()), song_of(quiet)}, {});
+  const auto out = rendered(stereo, 6 * kFrameSamples);
+  EXPECT_FALSE(all_zero(side(out, 0)));
+  EXPECT_TRUE(all_zero(side(out, 1)));
+  player::RenderSettings mono;
+  mono.stereo = false;
+  player::Renderer both({song_of(music()), song_of(quiet)}, mono);
+  const auto mixed = rendered(both, 6 * kFrameSamples);
+  EXPECT_EQ(side(mixed, 0), side(mixed, 1));
+  EXPECT_FALSE(all_zero(side(mixed, 0)));
+}
+
+TEST(Renderer, PiecesOfAnySizeGiveTheSameSamples) {
+  player::Renderer whole({song_of(music(), 1)}, {});
+  const auto expected = rendered(whole, 9000);
+  for (const std::size_t piece : {1u, 100u, 881u, 883u}) {
+    player::Renderer pieces({song_of(music(), 1)}, {});
+    EXPECT_EQ(rendered(pieces, 9000, piece), expected) << piece;
+  }
+}
+
+std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+  return value;
+}
+
+TEST(RenderWav, TheMusicOnceAndItsLoopOnceMore) {
+  struct Case {
+    const char* what;
+    int loop;
+    std::uint32_t sample_rate;
+    std::size_t frames_heard;
+  };
+  const Case cases[] = {{"loop at frame 2", 2, 44100, 6 + 4}, {"no loop", -1, 44100, 6}, {"48 kHz", 0, 48000, 12}};
+  for (const Case& c : cases) {
+    player::RenderSettings settings;
+    settings.sample_rate = c.sample_rate;
+    settings.repeat = false;  // render_wav repeats the loop once whatever this says
+    const auto wav = player::render_wav({song_of(music(), c.loop)}, settings);
+    const std::uint32_t sample_frames = static_cast<std::uint32_t>(c.frames_heard * c.sample_rate / 50);
+    ASSERT_EQ(wav.size(), player::kWavHeaderSize + 4 * sample_frames) << c.what;
+    std::vector<std::uint8_t> header;
+    player::append_wav_header(header, sample_frames, c.sample_rate);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), wav.begin())) << c.what;
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(u32_at(wav, 4), 36 + 4 * sample_frames);
+    EXPECT_EQ(u32_at(wav, 24), c.sample_rate);
+    EXPECT_EQ(u32_at(wav, 40), 4 * sample_frames);
+  }
+}
+
+TEST(RenderWav, HoldsTheRenderersSamples) {
+  const auto wav = player::render_wav({song_of(music(), 3)}, {});
+  player::Renderer renderer({song_of(music(), 3)}, {});
+  const auto samples = rendered(renderer, 9 * kFrameSamples);
+  std::vector<std::uint8_t> expected;
+  player::append_samples(expected, samples);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), wav.begin() + player::kWavHeaderSize));
+}
+
+// The samples of every build (compiler, optimisation, WebAssembly) are the
+// same to the bit: no build may drift from this hash of a song's WAV file.
+TEST(RenderWav, EveryBuildRendersTheSameBytes) {
+  std::vector<Frame> frames = music();
+  frames.push_back({{7, 0x07}, {6, 1}, {8, 0x10}, {9, 0x10}, {10, 0x10}, {11, 2}, {13, 12}});
+  const auto wav = player::render_wav({song_of(frames, 1), song_of(music())}, {});
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  for (const std::uint8_t byte : wav) hash = (hash ^ byte) * 1099511628211ull;
+  EXPECT_EQ(hash, 15082429749075251918u);
+}
+
+}  // namespace
