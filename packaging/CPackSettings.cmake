@@ -13,7 +13,8 @@ of the ZX Spectrum, Amstrad CPC, MSX and Atari ST, into PSG files, the
 register dumps that hardware players and chiptune trackers take.
 It estimates the frame rate the music was played at from the waits of the
 log, cuts the register writes into frames of that length and writes one PSG
-file per chip, the loop point marked.]=])
+file per chip, the loop point marked. It reads gzipped .vgz files as they
+are, and converts many files, or every VGM file of a folder, in one run.]=])
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
