@@ -84,6 +84,8 @@ class Chip {
                 const std::array<float, 3>& right_gain);
   void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
   void filter_changes_into(std::span<float> interleaved_stereo);
+  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t side);
+  void filter_as_mono_into(std::span<float> interleaved_stereo);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};

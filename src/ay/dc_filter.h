@@ -16,6 +16,10 @@ class DcFilter {
   explicit DcFilter(std::uint32_t sample_rate)
       : pole_(static_cast<float>(1.0 / (1.0 + 2.0 * 3.14159265358979323846 * kCutoffHz / sample_rate))) {}
 
+  // At rest, the filter stays silent for as long as its input does not change.
+  bool at_rest() const { return output_ == 0.0f; }
+  bool operator==(const DcFilter&) const = default;
+
   float filter_change(float input_change) {
     output_ = pole_ * (output_ + input_change);
     // A decayed output would otherwise sink into subnormal floats, which are
