@@ -6,6 +6,10 @@
 
 #include "player/wav.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
+
 namespace player {
 
 namespace {
@@ -154,6 +158,19 @@ std::int32_t Renderer::loop_frame() const {
 
 namespace {
 
+// A hint that a large buffer, not touched yet, be backed by 2 MiB pages: a
+// 10-minute WAV is 25,000 faults of 4 KiB otherwise, at microseconds each on
+// a virtual machine. Without the hint the buffer works the same.
+void advise_huge_pages([[maybe_unused]] std::vector<std::uint8_t>& buffer) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + buffer.capacity()) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 // The music once and its loop once more, in sample frames, below 4 GiB of WAV.
 std::uint64_t wav_sample_frames(const Renderer& renderer, const RenderSettings& settings) {
   const std::size_t count = renderer.frame_count();
@@ -173,6 +190,7 @@ std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings 
   const std::uint64_t wanted = wav_sample_frames(renderer, settings);
   std::vector<std::uint8_t> out;
   out.reserve(kWavHeaderSize + 4 * wanted);
+  advise_huge_pages(out);
   append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.sample_rate);
   std::vector<std::int16_t> block(2 * kBlockFrames);
   for (std::uint64_t written = 0; written < wanted;) {
