@@ -83,9 +83,9 @@ class Chip {
   void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                 const std::array<float, 3>& right_gain);
   void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
-  void filter_changes_into(std::span<float> interleaved_stereo);
-  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t side);
-  void filter_as_mono_into(std::span<float> interleaved_stereo);
+  void filter_changes_into(std::span<float> interleaved_stereo, std::size_t first);
+  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side);
+  void filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};
@@ -110,6 +110,7 @@ class Chip {
 
   std::array<float, 3> output_{};      // each channel's present level
   std::array<StepBuffer, 3> steps_{};  // each channel's band-limited changes
+  std::uint64_t samples_rendered_ = 0;  // sets where the filters settle
   DcFilter left_filter_;
   DcFilter right_filter_;
 };
