@@ -245,7 +245,8 @@ void Chip::mix_into(std::span<float> interleaved_stereo, const std::array<float,
     // Pieces end where the samples rendered so far reach a multiple of the
     // filters' settle interval, whatever the sizes asked for.
     const std::size_t interval = DcFilter::kSettleInterval;
-    const std::size_t to = std::min(count, from + interval - samples_rendered_ % interval);
+    const auto into_interval = static_cast<std::size_t>(samples_rendered_ % interval);
+    const std::size_t to = std::min(count, from + interval - into_interval);
     const std::span<float> piece = interleaved_stereo.subspan(2 * from, 2 * (to - from));
     if (left_gain == right_gain && left_filter_ == right_filter_) {
       filter_as_mono_into(piece, from);
