@@ -231,11 +231,36 @@ void Chip::render_add(std::span<float> interleaved_stereo, const std::array<floa
   }
 }
 
+// A side whose gains are all 0 and whose filter is at rest adds nothing; two
+// sides alike (mono) are filtered once. Either way the samples are the same
+// as from the general loop, which filters both sides at once.
 void Chip::mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                     const std::array<float, 3>& right_gain) {
   const std::size_t count = interleaved_stereo.size() / 2;
   mix_changes(count, left_gain, right_gain);
-  filter_changes_into(interleaved_stereo);
+  constexpr std::array<float, 3> kSilent{};
+  const bool left_heard = left_gain != kSilent || !left_filter_.at_rest();
+  const bool right_heard = right_gain != kSilent || !right_filter_.at_rest();
+  for (std::size_t from = 0; from < count;) {
+    // Pieces end where the samples rendered so far reach a multiple of the
+    // filters' settle interval, whatever the sizes asked for.
+    const std::size_t interval = DcFilter::kSettleInterval;
+    const auto into_interval = static_cast<std::size_t>(samples_rendered_ % interval);
+    const std::size_t to = std::min(count, from + interval - into_interval);
+    const std::span<float> piece = interleaved_stereo.subspan(2 * from, 2 * (to - from));
+    if (left_gain == right_gain && left_filter_ == right_filter_) {
+      filter_as_mono_into(piece, from);
+    } else if (left_heard && right_heard) {
+      filter_changes_into(piece, from);
+    } else if (left_heard || right_heard) {
+      filter_one_side_into(piece, from, left_heard ? 0 : 1);
+    }
+    samples_rendered_ += to - from;
+    from = to;
+    if (samples_rendered_ % interval == 0) left_filter_.settle(), right_filter_.settle();
+  }
+  std::fill(steps_[0].impulses(), steps_[0].impulses() + count, 0.0f);
+  std::fill(steps_[1].impulses(), steps_[1].impulses() + count, 0.0f);
 }
 
 // Each side's change per sample, in place of A's and B's: a loop the compiler vectorises.
@@ -252,18 +277,40 @@ void Chip::mix_changes(std::size_t count, const std::array<float, 3>& left_gain,
   }
 }
 
-// The filters over the mixed changes; copies keep their state in registers.
-void Chip::filter_changes_into(std::span<float> interleaved_stereo) {
-  float* left_changes = steps_[0].impulses();
-  float* right_changes = steps_[1].impulses();
+// The filters over the mixed changes from sample `first` on, both in one loop
+// so that their chains of dependent operations overlap; copies keep their
+// state in registers.
+void Chip::filter_changes_into(std::span<float> interleaved_stereo, std::size_t first) {
+  const float* left_changes = steps_[0].impulses() + first;
+  const float* right_changes = steps_[1].impulses() + first;
   DcFilter left = left_filter_, right = right_filter_;
   for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
     interleaved_stereo[2 * i] += left.filter_change(left_changes[i]);
     interleaved_stereo[2 * i + 1] += right.filter_change(right_changes[i]);
-    left_changes[i] = right_changes[i] = 0.0f;
   }
   left_filter_ = left;
   right_filter_ = right;
+}
+
+void Chip::filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side) {
+  const float* changes = steps_[side].impulses() + first;
+  DcFilter& kept = side == 0 ? left_filter_ : right_filter_;
+  DcFilter filter = kept;
+  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
+    interleaved_stereo[2 * i + side] += filter.filter_change(changes[i]);
+  }
+  kept = filter;
+}
+
+void Chip::filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first) {
+  const float* changes = steps_[0].impulses() + first;
+  DcFilter filter = left_filter_;
+  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
+    const float output = filter.filter_change(changes[i]);
+    interleaved_stereo[2 * i] += output;
+    interleaved_stereo[2 * i + 1] += output;
+  }
+  left_filter_ = right_filter_ = filter;
 }
 
 }  // namespace ay

@@ -8,9 +8,14 @@
 // not quite additive way the three outputs of a real chip mix (here a plain
 // sum of the level table's values); the YM2149's 32-step envelope and its
 // other level table; register writes between two output samples (writes take
-// effect at the sample boundary where render_add last stopped).
+// effect at the sample boundary where render_add last stopped); any filtering
+// of a real machine's output but its DC-blocking capacitor and the band limit
+// just below half the sample rate. At power-on the registers are 0, the noise
+// register holds 1 and the envelope is silent until R13 is first written. The
+// output lags the chip by StepBuffer::kDelay samples.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -83,7 +88,9 @@ class Chip {
   void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                 const std::array<float, 3>& right_gain);
   void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
-  void filter_changes_into(std::span<float> interleaved_stereo);
+  void filter_changes_into(std::span<float> interleaved_stereo, std::size_t first);
+  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side);
+  void filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};
@@ -108,6 +115,7 @@ class Chip {
 
   std::array<float, 3> output_{};      // each channel's present level
   std::array<StepBuffer, 3> steps_{};  // each channel's band-limited changes
+  std::uint64_t samples_rendered_ = 0;  // sets where the filters settle
   DcFilter left_filter_;
   DcFilter right_filter_;
 };

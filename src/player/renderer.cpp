@@ -6,6 +6,10 @@
 
 #include "player/wav.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#endif
+
 namespace player {
 
 namespace {
@@ -154,14 +158,29 @@ std::int32_t Renderer::loop_frame() const {
 
 namespace {
 
-// The music once and its loop once more, in sample frames, below 4 GiB of WAV.
-std::uint64_t wav_sample_frames(const Renderer& renderer, const RenderSettings& settings) {
+// A hint that a large buffer, not touched yet, be backed by 2 MiB pages: a
+// 10-minute WAV is 25,000 faults of 4 KiB otherwise, at microseconds each on
+// a virtual machine. Without the hint the buffer works the same.
+void advise_huge_pages([[maybe_unused]] std::vector<std::uint8_t>& buffer) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + buffer.capacity()) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+// The music once and its loop once more, in sample frames, below 4 GiB of WAV
+// (and below the address space of a 32-bit target such as WebAssembly).
+std::size_t wav_sample_frames(const Renderer& renderer, const RenderSettings& settings) {
   const std::size_t count = renderer.frame_count();
   const std::int32_t loop = renderer.loop_frame();
   const std::uint64_t frames = count + (loop >= 0 ? count - static_cast<std::size_t>(loop) : 0);
   const double samples = static_cast<double>(frames) * settings.sample_rate / settings.frame_rate_hz + 0.5;
-  const std::uint64_t limit = (std::numeric_limits<std::uint32_t>::max() - kWavHeaderSize) / 4;
-  return std::min(limit, static_cast<std::uint64_t>(samples));
+  const std::uint64_t limit = (std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(),
+                                                       std::numeric_limits<std::size_t>::max()) - kWavHeaderSize) / 4;
+  return static_cast<std::size_t>(std::min(limit, static_cast<std::uint64_t>(samples)));
 }
 
 }  // namespace
@@ -170,13 +189,14 @@ std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings 
   settings = sanitized(settings);
   settings.repeat = true;
   Renderer renderer(std::move(chips), settings);
-  const std::uint64_t wanted = wav_sample_frames(renderer, settings);
+  const std::size_t wanted = wav_sample_frames(renderer, settings);
   std::vector<std::uint8_t> out;
   out.reserve(kWavHeaderSize + 4 * wanted);
+  advise_huge_pages(out);
   append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.sample_rate);
   std::vector<std::int16_t> block(2 * kBlockFrames);
-  for (std::uint64_t written = 0; written < wanted;) {
-    const auto ask = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, wanted - written));
+  for (std::size_t written = 0; written < wanted;) {
+    const std::size_t ask = std::min(kBlockFrames, wanted - written);
     const std::size_t got = renderer.render(std::span<std::int16_t>(block.data(), 2 * ask));
     append_samples(out, std::span<const std::int16_t>(block.data(), 2 * got));
     written += got;
