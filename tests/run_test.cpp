@@ -92,6 +92,24 @@ TEST(Run, SeveralInputs) {
   }
 }
 
+// On a terminal, the progress line names each file as it starts and is
+// erased at the end; the report itself, in a file, holds none of it.
+TEST(Run, ProgressOnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give the run a terminal";
+  TempDir dir;
+  write_file(dir / "x.vgm", kSong);
+  write_file(dir / "new\nline.vgm", kSong);
+  const std::string run = "'" TICKDUMP_BINARY "' x.vgm 'new\nline.vgm' > report.txt";
+  const RunResult terminal = run_in(dir, "", "script -qec \"" + run + "\" /dev/null >terminal.txt; true ||");
+  ASSERT_EQ(terminal.status, 0);
+  const std::string shown = read_text(dir / "terminal.txt");
+  EXPECT_NE(shown.find("\rtickdump: 1 of 2: x.vgm"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rtickdump: 2 of 2: new\\nline.vgm"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\r")) << shown;  // erased: spaces over the line, back to its start
+  EXPECT_EQ(read_text(dir / "report.txt"),
+            name_line("x.vgm") + kSongReport + name_line("new\\nline.vgm") + kSongReport + "== 2 files converted, 0 failed ==\n");
+}
+
 TEST(Run, OptionsAndUsage) {
   struct Case {
     std::string args;

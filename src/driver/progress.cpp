@@ -2,16 +2,21 @@
 
 #include <cstdio>
 
+#include "driver/report.h"
 #include "io/console.h"
 
 namespace {
 
-// Long names are cut from the left: the end of a path says the most.
-constexpr std::size_t kLongestName = 60;
+// Long names are cut from the left, since the end of a path says the most,
+// so that the line never wraps, which would defeat its redrawing.
+constexpr std::size_t kLongestName = 45;  // the whole line within 80 columns
 
 std::string shortened(const std::string& name) {
   if (name.size() <= kLongestName) return name;
-  return "..." + name.substr(name.size() - (kLongestName - 3));
+  std::size_t start = name.size() - (kLongestName - 3);
+  // Not inside a UTF-8 character: continuation bytes are 10xxxxxx.
+  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0U) == 0x80U) ++start;
+  return "..." + name.substr(start);
 }
 
 }  // namespace
@@ -27,7 +32,7 @@ void Progress::starting(std::size_t index, const std::string& name) {
     erase();
     return;
   }
-  draw("tickdump: " + std::to_string(index + 1) + " of " + std::to_string(total_) + ": " + shortened(name));
+  draw("tickdump: " + std::to_string(index + 1) + " of " + std::to_string(total_) + ": " + shortened(escaped_path(name)));
 }
 
 void Progress::finished(std::size_t index) {

@@ -34,10 +34,9 @@ constexpr bool kEscapeBackslash = false;
 constexpr bool kEscapeBackslash = true;
 #endif
 
-// The path as printed: as it is, or with control characters and DEL written
-// as \n, \t, \r or \xHH, and a backslash of the name as \\.
-std::string shown(const std::string& path) {
-  if (!escape_paths) return path;
+}  // namespace
+
+std::string escaped_path(const std::string& path) {
   std::string escaped;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
@@ -59,6 +58,11 @@ std::string shown(const std::string& path) {
   }
   return escaped;
 }
+
+namespace {
+
+// The path as printed: as it is, or escaped in a run over several files.
+std::string shown(const std::string& path) { return escape_paths ? escaped_path(path) : path; }
 
 // What is wrong with a file that could not be loaded, in the order of LoadStatus.
 constexpr std::array<const char*, 8> kLoadFailures{

@@ -11,8 +11,11 @@
 #include "io/input_file.h"
 #include "vgm/commands.h"
 
-// From now on, paths are printed with control characters escaped (\n, \xHH),
-// as a run over several files needs them.
+// path with its control characters and DEL written as \n, \t, \r or \xHH,
+// and (but on Windows, where it separates folders) a backslash as \\: no
+// file name can then pass for a line of the report.
+std::string escaped_path(const std::string& path);
+// From now on, paths are printed escaped, as a run over several files needs them.
 void print_paths_escaped(bool escaped);
 
 void print_usage();
