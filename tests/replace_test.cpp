@@ -115,7 +115,7 @@ std::uintmax_t temporary_file_size(const TempDir& dir) {
 // Starts a run on dir/song.vgm and waits until its temporary file has passed
 // 1 MiB. Returns the run's process id, or -1 when the run ended first (a busy
 // machine may not schedule the caller in time), which proves nothing.
-pid_t start_and_wait_for_output(const TempDir& dir, const std::string& args = "song.vgm") {
+pid_t start_and_wait_for_output(const TempDir& dir, const std::string& args) {
   const pid_t pid = start_in(dir, args);
   while (temporary_file_size(dir) < (1U << 20)) {
     int status = 0;
@@ -125,20 +125,28 @@ pid_t start_and_wait_for_output(const TempDir& dir, const std::string& args = "s
   return pid;
 }
 
+// Runs args in dir, whose song.vgm asks for a large output over an old
+// song.psg, and sends signal_number once the temporary file has passed 1 MiB.
+// The run's wait status, or -1 when every run ended before that.
+int interrupt_while_writing(const TempDir& dir, const std::string& args, int signal_number) {
+  pid_t pid = -1;
+  for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
+    write_file(dir / "song.psg", kOldOutput);
+    pid = start_and_wait_for_output(dir, args);
+  }
+  if (pid < 0) return -1;
+  kill(pid, signal_number);
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
 TEST(Replace, InterruptedWhileWritingLeavesThePreviousFile) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
     write_file(dir / "song.vgm", huge_output_song(300000));  // 4.5 MB asking for 360 MB
-    pid_t pid = -1;
-    for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
-      write_file(dir / "song.psg", kOldOutput);
-      pid = start_and_wait_for_output(dir);
-    }
-    ASSERT_GT(pid, 0) << "every run ended before it could be interrupted";
-    kill(pid, signal_number);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const int status = interrupt_while_writing(dir, "song.vgm", signal_number);
+    ASSERT_NE(status, -1) << "every run ended before it could be interrupted";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
     EXPECT_EQ(read_file(dir / "song.psg"), kOldOutput);
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
@@ -149,15 +157,8 @@ TEST(Replace, InterruptedInARunOverSeveralFilesKeepsTheFilesConvertedBefore) {
   TempDir dir;
   write_file(dir / "first.vgm", long_song(false));
   write_file(dir / "song.vgm", huge_output_song(300000));
-  pid_t pid = -1;
-  for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) {
-    write_file(dir / "song.psg", kOldOutput);
-    pid = start_and_wait_for_output(dir, "first.vgm song.vgm");
-  }
-  ASSERT_GT(pid, 0) << "every run ended before it could be interrupted";
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int status = interrupt_while_writing(dir, "first.vgm song.vgm", SIGINT);
+  ASSERT_NE(status, -1) << "every run ended before it could be interrupted";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
   EXPECT_EQ(read_file(dir / "song.psg"), kOldOutput);
   EXPECT_EQ(read_file(dir / "first.psg").size(), 17U + 2 * 1000 + 999);
