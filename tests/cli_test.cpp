@@ -77,10 +77,7 @@ TEST(Cli, DualModeWritesTwoFilesAndNoSingleOne) {
              VgmBuilder().dual().write(7, 0x38).write(0x87, 0x3E).wait_60th().write(0x88, 15).wait_60th().end().build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeader +
-                         "Chip mode: dual\n"
-                         "estimated frame rate = 735.0 samples [60.000 Hz]\n"
-                         "done\n");
+  EXPECT_EQ(run.out, kHeader + kDual + kEstimate60Hz + kDone);
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.1.psg", "song.2.psg"}));
   EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({7, 0x38}));
   EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({7, 0x3E, 0xFF, 8, 15}));
@@ -112,12 +109,8 @@ TEST(Cli, ReportsAnUnknownOpcodeInBothWalksAndStillWrites) {
   write_file(dir / "song.vgm", VgmBuilder().write(1, 1).wait_50th().write(2, 2).wait_50th().write(3, 3).bytes({0x67, 0x66}).build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeader +
-                         "Chip mode: single\n"
-                         "unknown opcode 67 at offset 8B!\n"
-                         "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-                         "unknown opcode 67 at offset 8B!\n"
-                         "done\n");
+  EXPECT_EQ(run.out,
+            kHeader + kSingle + unknown_opcode("67", "8B") + kEstimate50Hz + unknown_opcode("67", "8B") + kDone);
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file({1, 1, 0xFF, 2, 2}));
 }
 
@@ -126,10 +119,7 @@ TEST(Cli, NoEstimateGivesNotANumberAndEmptyFiles) {
   write_file(dir / "song.vgm", VgmBuilder().dual().write(1, 1).short_wait(16).write(0x81, 1).short_wait(16).end().build());
   const RunResult run = run_in(dir, "song.vgm");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kHeader +
-                         "Chip mode: dual\n"
-                         "estimated frame rate = -nan samples [-nan Hz]\n"
-                         "done\n");
+  EXPECT_EQ(run.out, kHeader + kDual + kNoEstimate + kDone);
   EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({}));
   EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({}));
 }
@@ -141,7 +131,7 @@ TEST(Cli, HeaderReportVariants) {
     std::uint32_t value;
     std::string report;
   };
-  const std::string tail = "estimated frame rate = 882.0 samples [50.000 Hz]\ndone\n";
+  const std::string tail = kEstimate50Hz + kDone;
   const Case cases[] = {
       {"clock 0 warns", 0x74, 0,
        "VGM 1.51 file found\nframe rate = 50 Hz\nwarning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n"
@@ -186,8 +176,8 @@ TEST(Cli, ConvertsFilesShapedLikeRealOnes) {
   const RunResult run = run_in(dir, "wild.vgm");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "VGM 1.71 file found\nframe rate = 0 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"
-            "estimated frame rate = 735.0 samples [60.000 Hz]\ndone\n");
+            "VGM 1.71 file found\nframe rate = 0 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n" +
+                kEstimate60Hz + kDone);
   Bytes stream{0x0E, 0x00, 13, 8, 13, 8, 0xFF, 0, 0x20};
   stream.insert(stream.end(), 30, 0xFF);
   stream.insert(stream.end(), {1, 1});
@@ -205,11 +195,11 @@ TEST(Cli, RejectsWithoutTouchingAnyFile) {
     std::string out;
   };
   const Case cases[] = {
-      {"no argument", "", "usage: tickdump input.psg\n"},
-      {"empty file", "empty.vgm", "not a vaild VGM file!\n"},
-      {"shorter than the header", "short.vgm", "not a vaild VGM file!\n"},
-      {"wrong magic", "magic.vgm", "not a vaild VGM file!\n"},
-      {"gzip holding no VGM", "packed.vgz", "not a vaild VGM file!\n"},
+      {"no argument", "", kUsage},
+      {"empty file", "empty.vgm", kNotVgm},
+      {"shorter than the header", "short.vgm", kNotVgm},
+      {"wrong magic", "magic.vgm", kNotVgm},
+      {"gzip holding no VGM", "packed.vgz", kNotVgm},
       {"missing", "missing.vgm", "cannot open missing.vgm: No such file or directory\n"},
   };
   for (const Case& c : cases) {
@@ -254,17 +244,10 @@ TEST(Cli, ADirectoryUnderAnOutputNameFailsTheRun) {
   const Case cases[] = {
       {"after the unknown-opcode line of each walk",
        VgmBuilder().write(1, 1).wait_50th().bytes({0x67, 0x66}).build(), "song.psg",
-       kHeader +
-           "Chip mode: single\n"
-           "unknown opcode 67 at offset 84!\n"
-           "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-           "unknown opcode 67 at offset 84!\n"
+       kHeader + kSingle + unknown_opcode("67", "84") + kEstimate50Hz + unknown_opcode("67", "84") +
            "cannot write song.psg: Is a directory\n"},
       {"dual, the first output: neither is written", three_frames().dual().build(), "song.1.psg",
-       kHeader +
-           "Chip mode: dual\n"
-           "estimated frame rate = 882.0 samples [50.000 Hz]\n"
-           "cannot write song.1.psg: Is a directory\n"},
+       kHeader + kDual + kEstimate50Hz + "cannot write song.1.psg: Is a directory\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -67,7 +67,7 @@ TEST(Faults, PositionsOutsideTheFile) {
     write_file(dir / "song.vgm", file);
     const RunResult run = run_in(dir, "song.vgm");
     EXPECT_EQ(run.status, 0) << c.what;
-    EXPECT_EQ(run.out, c.report_tail + "done\n") << c.what;
+    EXPECT_EQ(run.out, c.report_tail + report_text::kDone) << c.what;
     EXPECT_EQ(read_file(dir / "song.psg"), psg_file(c.stream)) << c.what;
   }
 }

@@ -206,7 +206,7 @@ TEST(Replace, ASymbolicLinkIsReplacedAndANewFileGetsThePlainPermissions) {
   fs::create_symlink("elsewhere.psg", dir / "song.psg");
   const RunResult run = run_in(dir, "song.vgm", "umask 027;");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kReport50Hz + "done\n");
+  EXPECT_EQ(run.out, kReport50Hz + report_text::kDone);
   EXPECT_FALSE(fs::is_symlink(dir / "song.psg"));
   EXPECT_EQ(read_file(dir / "song.psg").size(), 17U + 2 * 1000 + 999);
   EXPECT_EQ(read_file(dir / "elsewhere.psg"), kOldOutput);
