@@ -10,7 +10,6 @@
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 #include "driver/report.h"
-#include "io/console.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
 #include "psg/writer.h"
