@@ -26,6 +26,10 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
   return !failure;
 }
 
+namespace {
+
+// Header check and report, then the estimate and its line; false, after
+// "not a vaild VGM file!", when the input is not VGM.
 bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram) {
   if (!read_header(state)) {
     print_not_vgm();
@@ -38,6 +42,8 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
   print_estimate(state.frame_period);
   return true;
 }
+
+}  // namespace
 
 int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram) {
   if (!read_header_and_estimate(state, histogram)) return 1;

@@ -14,11 +14,8 @@
 int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram);
 int convert_loaded(ConversionState& state, PsgOutputs& outputs);
 
-// The two halves on their own. First the header check and report, then the
-// estimate and its line; false, after "not a vaild VGM file!", when the
-// input is not VGM.
-bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram);
-// Then the slicing walk into one output per name (the PSG preamble first),
+// The second half on its own, for a state whose header has been read and
+// whose frame period has been estimated: the slicing walk into one output per name (the PSG preamble first),
 // and the outputs completed; false, after the line that says why, when an
 // output could not be written.
 bool encode_outputs(const ConversionState& state, PsgOutputs& outputs);

@@ -26,8 +26,7 @@ struct Input {
 // A gzip file named X.vgz gets the outputs of X.vgm (X.VGZ those of X.VGM);
 // any other keeps the naming rule of its own name.
 std::string name_for_outputs(const std::string& path, const LoadResult& loaded) {
-  const bool named_vgz = has_vgm_name(path) && (path.back() == 'z' || path.back() == 'Z');
-  if (!loaded.gzip || !named_vgz) return path;
+  if (!loaded.gzip || !has_vgz_name(path)) return path;
   const std::string base = path.substr(0, path.size() - 4);
   return base + (path.ends_with(".vgz") ? ".vgm" : ".VGM");
 }

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", ".vgz"};
+constexpr std::string_view kVgzEnding = ".vgz";
+constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -94,5 +95,7 @@ bool has_vgm_name(std::string_view name) {
   return std::any_of(kVgmEndings.begin(), kVgmEndings.end(),
                      [name](std::string_view ending) { return ends_with_any_case(name, ending); });
 }
+
+bool has_vgz_name(std::string_view name) { return ends_with_any_case(name, kVgzEnding); }
 
 FolderListing list_vgm_files(const std::string& folder) { return FolderWalk(file_system_path(folder)).run(); }

@@ -27,6 +27,8 @@ bool is_folder(const std::string& path);
 
 // True when name ends in ".vgm" or ".vgz", in any letter case.
 bool has_vgm_name(std::string_view name);
+// True when name ends in ".vgz", in any letter case.
+bool has_vgz_name(std::string_view name);
 
 // The VGM files below folder (a UTF-8 path), and the folders on the way that
 // could not be read; a folder that cannot be read at all is the one failure.

@@ -15,7 +15,6 @@ constexpr std::uint8_t kFrameStart = 0xFF;
 constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frames begin
 constexpr std::uint8_t kEnd = 0xFD;
 constexpr std::uint8_t kLoopRegister = 14;
-constexpr std::uint8_t kEnvelopeShape = 13;
 
 std::span<const std::uint8_t> stream_of(std::span<const std::uint8_t> file) {
   const bool has_magic = file.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), file.begin());
@@ -80,17 +79,21 @@ PsgSong read_psg(std::span<const std::uint8_t> file) {
   return song.take();
 }
 
-std::vector<std::array<std::uint8_t, 16>> register_states(const PsgSong& song) {
-  std::vector<std::array<std::uint8_t, 16>> states(song.frame_count());
-  std::array<std::uint8_t, 16> state{};
+void apply_frame(const PsgSong& song, std::size_t frame, RegisterState& state) {
+  state[kEnvelopeRestarted] = 0;
+  const auto writes = song.frame_writes(frame);
+  for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+    if (writes[i] > kEnvelopeShape) continue;
+    state[writes[i]] = writes[i + 1] & ay::kRegisterMasks[writes[i]];
+    if (writes[i] == kEnvelopeShape) state[kEnvelopeRestarted] = 1;
+  }
+}
+
+std::vector<RegisterState> register_states(const PsgSong& song) {
+  std::vector<RegisterState> states(song.frame_count());
+  RegisterState state{};
   for (std::size_t frame = 0; frame < song.frame_count(); ++frame) {
-    state[kEnvelopeRestarted] = 0;
-    const auto writes = song.frame_writes(frame);
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-      if (writes[i] > kEnvelopeShape) continue;
-      state[writes[i]] = writes[i + 1] & ay::kRegisterMasks[writes[i]];
-      if (writes[i] == kEnvelopeShape) state[kEnvelopeRestarted] = 1;
-    }
+    apply_frame(song, frame, state);
     states[frame] = state;
   }
   return states;

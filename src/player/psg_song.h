@@ -39,7 +39,16 @@ PsgSong read_psg(std::span<const std::uint8_t> file);
 // chip has; element 15 is 0.
 inline constexpr std::size_t kEnvelopeRestarted = 14;
 
+using RegisterState = std::array<std::uint8_t, 16>;
+
+// R13: every write of it restarts the envelope.
+inline constexpr std::uint8_t kEnvelopeShape = 13;
+
+// Brings state from the frame before to the end of this frame: its writes
+// of R0-R13 applied, and kEnvelopeRestarted set for this frame.
+void apply_frame(const PsgSong& song, std::size_t frame, RegisterState& state);
+
 // The registers R0-R13 after each frame, for drawing a piano roll.
-std::vector<std::array<std::uint8_t, 16>> register_states(const PsgSong& song);
+std::vector<RegisterState> register_states(const PsgSong& song);
 
 }  // namespace player

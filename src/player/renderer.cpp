@@ -15,7 +15,6 @@ namespace player {
 namespace {
 
 constexpr std::size_t kBlockFrames = 1024;  // sample frames mixed at a time
-constexpr std::uint8_t kEnvelopeShape = 13;
 constexpr float kFullScale = 32767.0f;
 
 RenderSettings sanitized(RenderSettings settings) {
@@ -40,15 +39,12 @@ std::int16_t to_pcm(float value) {
 }
 
 // The registers the frames before `frame` leave, and whether R13 was written.
-std::array<std::uint8_t, 16> registers_before(const PsgSong& song, std::size_t frame, bool& shape_written) {
-  std::array<std::uint8_t, 16> registers{};
+RegisterState registers_before(const PsgSong& song, std::size_t frame, bool& shape_written) {
+  RegisterState registers{};
   shape_written = false;
   for (std::size_t f = 0; f < std::min(frame, song.frame_count()); ++f) {
-    const auto writes = song.frame_writes(f);
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-      if (writes[i] < registers.size()) registers[writes[i]] = writes[i + 1];
-      shape_written = shape_written || writes[i] == kEnvelopeShape;
-    }
+    apply_frame(song, f, registers);
+    shape_written = shape_written || registers[kEnvelopeRestarted] != 0;
   }
   return registers;
 }

@@ -6,11 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
-#include <tuple>
-#include <utility>
 
 #include "slicer/slicer.h"
 #include "vgm/commands.h"
