@@ -157,7 +157,7 @@ TEST(GzipInput, AnyPieceSizeGivesTheSameBytes) {
   const Bytes stream = concat(concat(gzip(first(vgm, 5)), gzip(Bytes(vgm.begin() + 5, vgm.end()))), {0x1F, 0x00});
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
     InputBytes out;
-    GzipInflater inflater(out, 0);
+    GzipInflater inflater(out, 0, 0);
     for (std::size_t at = 0; at < stream.size(); at += piece) {
       if (!inflater.feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)))) break;
     }
@@ -243,7 +243,10 @@ TEST(GzipInput, LoadsGzipFilesWhateverTheirName) {
   }
   InputBytes exact;
   load_input(exact, (dir / "song.vgm").string());
-  EXPECT_EQ(exact.capacity(), vgm.size());  // sized once, by the trailer's ISIZE
+  // Reserved once, at the size its header announces, and never copied.
+  const std::size_t announced = std::size_t{vgm[4]} + (std::size_t{vgm[5]} << 8U) + 4;
+  ASSERT_GE(announced, vgm.size());
+  EXPECT_EQ(exact.capacity(), announced);
 
   write_file(dir / "cut.vgz", first(gzip(vgm), 40));
   InputBytes cut;

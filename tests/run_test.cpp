@@ -99,7 +99,7 @@ TEST(Run, ProgressOnATerminalOnly) {
   TempDir dir;
   write_file(dir / "x.vgm", kSong);
   write_file(dir / "new\nline.vgm", kSong);
-  const std::string run = "'" TICKDUMP_BINARY "' x.vgm 'new\nline.vgm' > report.txt";
+  const std::string run = "'" TICKDUMP_BINARY "' --jobs=1 x.vgm 'new\nline.vgm' > report.txt";
   const RunResult terminal = run_in(dir, "", "script -qec \"" + run + "\" /dev/null >terminal.txt; true ||");
   ASSERT_EQ(terminal.status, 0);
   const std::string shown = read_text(dir / "terminal.txt");
@@ -120,7 +120,7 @@ TEST(Run, OptionsAndUsage) {
       {"", 1, kUsage},
       {"--", 1, kUsage},
       {"--version", 0, "tickdump 1.0.0\n"},
-      {"song.vgm --help", 0, "usage: tickdump [--help | --version] [--] PATH...\nConverts VGM"},
+      {"song.vgm --help", 0, "usage: tickdump [--help | --version] [--jobs=N] [--] PATH...\nConverts VGM"},
   };
   for (const Case& c : cases) {
     TempDir dir;

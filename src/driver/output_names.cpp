@@ -2,11 +2,22 @@
 
 #include <string>
 
-void build_output_names(ConversionState& state, std::string_view input_path) {
-  const std::string base{input_path.substr(0, input_path.find(".vgm"))};
+namespace {
+
+void set_names(ConversionState& state, std::string_view input_path, std::size_t search_from) {
+  const std::string base{input_path.substr(0, input_path.find(".vgm", search_from))};
   state.single_name = base + ".psg";
   state.dual_names[0] = base + ".1.psg";
   state.dual_names[1] = base + ".2.psg";
+}
+
+}  // namespace
+
+void build_output_names(ConversionState& state, std::string_view input_path) { set_names(state, input_path, 0); }
+
+void build_output_names_in_folder(ConversionState& state, std::string_view input_path) {
+  const std::size_t last_slash = input_path.rfind('/');
+  set_names(state, input_path, last_slash == std::string_view::npos ? 0 : last_slash + 1);
 }
 
 std::span<const std::string> output_names(const ConversionState& state) {

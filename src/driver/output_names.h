@@ -9,6 +9,10 @@
 // Derives single_name and dual_names: the input path cut before its first
 // ".vgm" (case-sensitive, directory parts included) plus ".psg", ".1.psg", ".2.psg".
 void build_output_names(ConversionState& state, std::string_view input_path);
+// The same for a file found in a folder: the ".vgm" is looked for in the
+// file's own name only (after the last '/'), so that its outputs stay beside
+// it whatever its folders are called.
+void build_output_names_in_folder(ConversionState& state, std::string_view input_path);
 
 // The files a conversion writes, chip 0's first: single_name, or both dual
 // names in dual mode.

@@ -11,12 +11,8 @@ namespace {
 // so that the line never wraps, which would defeat its redrawing.
 constexpr std::size_t kLongestName = 45;  // the whole line within 80 columns
 
-std::string shortened(const std::string& name) {
-  if (name.size() <= kLongestName) return name;
-  std::size_t start = name.size() - (kLongestName - 3);
-  // Not inside a UTF-8 character: continuation bytes are 10xxxxxx.
-  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0U) == 0x80U) ++start;
-  return "..." + name.substr(start);
+std::string counted(std::size_t number, std::size_t total) {
+  return "tickdump: " + std::to_string(number) + " of " + std::to_string(total);
 }
 
 }  // namespace
@@ -32,13 +28,24 @@ void Progress::starting(std::size_t index, const std::string& name) {
     erase();
     return;
   }
-  draw("tickdump: " + std::to_string(index + 1) + " of " + std::to_string(total_) + ": " + shortened(escaped_path(name)));
+  draw(counted(index + 1, total_) + ": " + escaped_tail(name, kLongestName));
 }
 
 void Progress::finished(std::size_t index) {
   if (!shown_ || !shares_terminal_ || index + 1 == total_) return;
   std::fflush(stdout);
-  draw("tickdump: " + std::to_string(index + 1) + " of " + std::to_string(total_) + " done");
+  draw(counted(index + 1, total_) + " done");
+}
+
+void Progress::count_finished(std::size_t finished) {
+  if (!shown_ || finished == total_) return;
+  draw(counted(finished, total_) + " done");
+}
+
+void Progress::before_report() {
+  if (!shown_ || !shares_terminal_) return;
+  std::fflush(stdout);
+  erase();
 }
 
 void Progress::draw(const std::string& line) {

@@ -1,6 +1,7 @@
 #pragma once
 // The progress of a run over several files, as one line on standard error
-// redrawn in place: "tickdump: 3 of 30: NAME". Only when standard error is a
+// redrawn in place: "tickdump: 3 of 30: NAME" as each file starts, or, when
+// several are converted at once, "tickdump: 3 of 30 done" as they finish. Only when standard error is a
 // terminal, so that logs and pipes stay clean. When standard output is the
 // same terminal, the line stands between the files' reports, never inside one.
 
@@ -18,6 +19,11 @@ class Progress {
   void starting(std::size_t index, const std::string& name);
   // After it.
   void finished(std::size_t index);
+
+  // When files are converted at once: so many have finished.
+  void count_finished(std::size_t finished);
+  // Before reports are printed, when they go to the same terminal.
+  void before_report();
 
  private:
   void draw(const std::string& line);

@@ -3,10 +3,14 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "vgm/header.h"
 
@@ -22,9 +26,10 @@ double as_reported(double value) {
   return std::isnan(value) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0) : value;
 }
 
-// In a run over several files every path is printed escaped, so that no file
-// name, whatever bytes it holds, can pass for a line of the report.
-bool escape_paths = false;
+// In a run over several files a backslash in a path is doubled too, so that
+// no name, whatever bytes it holds, can pass for another or for a line of
+// the report.
+bool escape_backslashes = false;
 
 #ifdef _WIN32
 // A separator there, and Windows names hold no control characters: no
@@ -34,38 +39,145 @@ constexpr bool kEscapeBackslash = false;
 constexpr bool kEscapeBackslash = true;
 #endif
 
+// Where this thread's lines go: standard output, or the report of the file
+// it converts, printed whole later.
+thread_local std::string* captured = nullptr;
+
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  if (captured == nullptr) {
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    return;
+  }
+  std::va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (length > 0) {
+    const std::size_t old_size = captured->size();
+    captured->resize(old_size + static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(captured->data() + old_size, static_cast<std::size_t>(length) + 1, format, again);
+    captured->pop_back();  // the terminating zero
+  }
+  va_end(again);
+}
+
+// The well-formed UTF-8 character at the start of bytes: its length and code
+// point, or a length of 0 when the first byte starts none.
+struct Character {
+  std::size_t length = 0;
+  char32_t code = 0;
+};
+
+Character decode_utf8(std::string_view bytes) {
+  const unsigned lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length = 0;
+  char32_t code = 0;
+  unsigned low = 0x80;   // the range of the second byte: no overlong forms,
+  unsigned high = 0xBF;  // no surrogates, nothing past U+10FFFF
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1FU;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0FU;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07U;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {};
+  }
+  if (bytes.size() < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned next = static_cast<unsigned char>(bytes[i]);
+    if (next < (i == 1 ? low : 0x80U) || next > (i == 1 ? high : 0xBFU)) return {};
+    code = code << 6U | (next & 0x3FU);
+  }
+  return {length, code};
+}
+
+// Characters a terminal acts on rather than shows: C0 and C1 controls, DEL,
+// and the bidirectional embeddings, overrides and isolates, which can make a
+// name read as another.
+bool is_control(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string hex_escape(const char* format, unsigned value) {
+  char text[12];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The character at the start of bytes as it is printed, and its length in
+// bytes: a byte that starts no character as \xHH, a control as \n, \t, \r,
+// \xHH or \uHHHH.
+std::pair<std::string, std::size_t> escaped_character(std::string_view bytes, bool escape_backslash) {
+  const Character character = decode_utf8(bytes);
+  if (character.length == 0) return {hex_escape("\\x%02X", static_cast<unsigned char>(bytes[0])), 1};
+  if (character.code == '\n') return {"\\n", 1};
+  if (character.code == '\t') return {"\\t", 1};
+  if (character.code == '\r') return {"\\r", 1};
+  if (character.code == '\\' && escape_backslash) return {"\\\\", 1};
+  if (!is_control(character.code)) return {std::string(bytes.substr(0, character.length)), character.length};
+  if (character.code < 0x80) return {hex_escape("\\x%02X", static_cast<unsigned>(character.code)), 1};
+  return {hex_escape("\\u%04X", static_cast<unsigned>(character.code)), character.length};
+}
+
+// The path as it is printed, one piece per character.
+std::vector<std::string> escaped_pieces(const std::string& path) {
+  std::vector<std::string> pieces;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    auto [piece, length] = escaped_character(rest, kEscapeBackslash && escape_backslashes);
+    pieces.push_back(std::move(piece));
+    rest.remove_prefix(length);
+  }
+  return pieces;
+}
+
 }  // namespace
 
 std::string escaped_path(const std::string& path) {
   std::string escaped;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (kEscapeBackslash && c == '\\') {
-      escaped += "\\\\";
-    } else if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(byte));
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
+  for (const std::string& piece : escaped_pieces(path)) escaped += piece;
   return escaped;
 }
 
+std::string escaped_tail(const std::string& path, std::size_t longest) {
+  constexpr std::string_view kCut = "...";
+  const std::vector<std::string> pieces = escaped_pieces(path);
+  std::size_t length = 0;
+  for (const std::string& piece : pieces) length += piece.size();
+  std::size_t first = 0;
+  if (length > longest) {
+    first = pieces.size();
+    length = kCut.size();
+    while (first > 0 && length + pieces[first - 1].size() <= longest) length += pieces[--first].size();
+  }
+  std::string tail(first > 0 ? kCut : "");
+  for (std::size_t i = first; i < pieces.size(); ++i) tail += pieces[i];
+  return tail;
+}
+
+ReportCapture::ReportCapture() : outer_(captured) { captured = &text_; }
+
+ReportCapture::~ReportCapture() { captured = outer_; }
+
 namespace {
 
-// The path as printed: as it is, or escaped in a run over several files.
-std::string shown(const std::string& path) { return escape_paths ? escaped_path(path) : path; }
+std::string shown(const std::string& path) { return escaped_path(path); }
 
 // What is wrong with a file that could not be loaded, in the order of LoadStatus.
-constexpr std::array<const char*, 8> kLoadFailures{
+constexpr std::array<const char*, 10> kLoadFailures{
     "loaded",
     "cannot open",
     "cannot read",
@@ -74,44 +186,75 @@ constexpr std::array<const char*, 8> kLoadFailures{
     "corrupt deflate data",
     "gzip data fails its CRC check",
     "gzip data fails its length check",
+    "not a regular file",
+    "larger than 4 GiB, more than a VGM file can hold",
 };
-static_assert(kLoadFailures.size() == static_cast<std::size_t>(LoadStatus::gzip_wrong_length) + 1);
+static_assert(kLoadFailures.size() == static_cast<std::size_t>(LoadStatus::too_large) + 1);
 
 const char* files(unsigned count) { return count == 1 ? "file" : "files"; }
 
 }  // namespace
 
-void print_paths_escaped(bool escaped) { escape_paths = escaped; }
+void print_paths_escaped(bool escaped) { escape_backslashes = escaped; }
 
-void print_usage() { std::printf("usage: tickdump input.psg\n"); }
+void print_usage() { say("usage: tickdump input.psg\n"); }
 
 void print_load_failure(const std::string& path, const LoadResult& result) {
   const char* what = result.status == LoadStatus::cannot_open ? "open" : "read";
   const bool system_error = result.status == LoadStatus::cannot_open || result.status == LoadStatus::cannot_read;
   const char* reason = system_error ? std::strerror(result.error) : kLoadFailures[static_cast<std::size_t>(result.status)];
-  std::printf("cannot %s %s: %s\n", what, shown(path).c_str(), reason);
+  say("cannot %s %s: %s\n", what, shown(path).c_str(), reason);
 }
 
 void print_folder_failure(const std::string& path, const std::error_code& error) {
-  std::printf("cannot read %s: %s\n", shown(path).c_str(), error.message().c_str());
+  say("cannot read %s: %s\n", shown(path).c_str(), error.message().c_str());
 }
 
-void print_not_vgm() { std::printf("not a vaild VGM file!\n"); }
+void print_skipped(const SkippedEntries& skipped) {
+  // Named in the order of SkippedKind, one and many.
+  constexpr std::array<std::pair<const char*, const char*>, kSkippedKinds> kKinds{{
+      {"FIFO", "FIFOs"},
+      {"device", "devices"},
+      {"socket", "sockets"},
+      {"link to a folder", "links to folders"},
+      {"folder listed already", "folders listed already"},
+      {"other entry", "other entries"},
+  }};
+  std::string counts;
+  for (std::size_t kind = 0; kind < kSkippedKinds; ++kind) {
+    const unsigned count = skipped.counts[kind];
+    if (count == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += std::to_string(count) + " " + (count == 1 ? kKinds[kind].first : kKinds[kind].second);
+  }
+  say("skipped in %s: %s\n", shown(skipped.folder).c_str(), counts.c_str());
+}
+
+void print_trailing_garbage() { say("warning: trailing garbage ignored after the gzip data\n"); }
+
+void print_same_output(const std::string& path, const std::string& output, const std::string& earlier) {
+  say("cannot convert %s: its output %s is written from %s in this run\n", shown(path).c_str(), shown(output).c_str(),
+      shown(earlier).c_str());
+}
+
+void print_kept(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
 void print_header_report(const ConversionState& state) {
   const auto header = state.header;
   const std::uint32_t version = vgm::read_u32le(header, vgm::kVersionField);
   const std::uint32_t clock = vgm::read_u32le(header, vgm::kAyClockField);
   // BCD-coded: 0x151 shows as 1.51.
-  std::printf("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
-  std::printf("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(header, vgm::kRateField)));
-  if (clock == 0) std::printf("warning: AY-3-8910 clock is 0 Hz!\n");
-  std::printf("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
-  std::printf("Chip mode: %s\n", state.dual ? "dual" : "single");
+  say("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
+  say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(header, vgm::kRateField)));
+  if (clock == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
+  say("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
+  say("Chip mode: %s\n", state.dual ? "dual" : "single");
 }
 
 void print_estimate(double frame_period) {
-  std::printf("estimated frame rate = %.1lf samples [%.3lf Hz]\n", as_reported(frame_period),
+  say("estimated frame rate = %.1lf samples [%.3lf Hz]\n", as_reported(frame_period),
               as_reported(kSampleRate / frame_period));
 }
 
@@ -119,38 +262,45 @@ void print_walk_stop(const ConversionState& state, vgm::WalkStop stop) {
   if (stop.end != vgm::WalkEnd::unknown_opcode) return;
   // A walk stops at an opcode only inside the loaded bytes.
   const unsigned opcode = state.file_bytes[static_cast<std::size_t>(stop.pos)];
-  std::printf("unknown opcode %02X at offset %X!\n", opcode, static_cast<unsigned>(stop.pos));
+  say("unknown opcode %02X at offset %X!\n", opcode, static_cast<unsigned>(stop.pos));
 }
 
 void print_write_failure(const std::string& path, int error) {
-  std::printf("cannot write %s: %s\n", shown(path).c_str(), std::strerror(error));
+  say("cannot write %s: %s\n", shown(path).c_str(), std::strerror(error));
 }
 
-void print_done() { std::printf("done\n"); }
+void print_done() { say("done\n"); }
 
-void print_input_name(const std::string& path) { std::printf("== %s ==\n", shown(path).c_str()); }
+void print_input_name(const std::string& path) { say("== %s ==\n", shown(path).c_str()); }
 
 void print_summary(unsigned converted, unsigned failed) {
-  std::printf("== %u %s converted, %u failed ==\n", converted, files(converted), failed);
+  say("== %u %s converted, %u failed ==\n", converted, files(converted), failed);
 }
 
 void print_help() {
-  std::printf(
-      "usage: tickdump [--help | --version] [--] PATH...\n"
+  say(
+      "usage: tickdump [--help | --version] [--jobs=N] [--] PATH...\n"
       "Converts VGM logs of AY-3-8910 music into PSG files, one per chip: song.vgm\n"
       "gives song.psg, or song.1.psg and song.2.psg for two chips, beside it. A .vgz\n"
       "file (gzip) is converted as the VGM file it holds, and a folder as every .vgm\n"
       "and .vgz file below it. The report goes to standard output: the header, the\n"
       "frame rate estimated from the waits, and \"done\"; with several files, each\n"
       "report follows a line with the file's name, and a last line counts the files\n"
-      "converted and failed. The status is 0 when every file was converted.\n");
+      "converted and failed. The status is 0 when every file was converted.\n"
+      "\n"
+      "  --jobs=N, -j N  convert N files at once (default: one per core); each\n"
+      "                  report is still printed whole, in the order of the files\n");
 }
 
-void print_version() { std::printf("tickdump %s\n", TICKDUMP_VERSION); }
+void print_version() { say("tickdump %s\n", TICKDUMP_VERSION); }
 
-void print_out_of_memory() { std::printf("out of memory\n"); }
+void print_out_of_memory() { say("out of memory\n"); }
 
-void print_bad_command_line() { std::printf("cannot read the command line: a path is not valid Unicode\n"); }
+void print_bad_option(const std::string& option) {
+  say("cannot take %s: --jobs takes a whole number of files from 1 to 64\n", shown(option).c_str());
+}
+
+void print_bad_command_line() { say("cannot read the command line: a path is not valid Unicode\n"); }
 
 bool finish_report() {
   errno = 0;

@@ -3,20 +3,44 @@
 // goes to standard output; only the failure to write the report itself goes
 // to standard error.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <system_error>
 
 #include "driver/conversion_state.h"
 #include "io/input_file.h"
+#include "io/input_paths.h"
 #include "vgm/commands.h"
 
-// path with its control characters and DEL written as \n, \t, \r or \xHH,
-// and (but on Windows, where it separates folders) a backslash as \\: no
-// file name can then pass for a line of the report.
+// path as it is printed: its C0 and C1 controls, DEL and bidirectional
+// controls written as \n, \t, \r, \xHH or \uHHHH, each byte that is not
+// part of well-formed UTF-8 as \xHH, and, in a run over several files (but
+// on Windows, where it separates folders), a backslash as \\. No file name
+// can then pass for a line of the report, move the cursor, or read as another.
 std::string escaped_path(const std::string& path);
-// From now on, paths are printed escaped, as a run over several files needs them.
+// The end of escaped_path(path) within longest bytes, after "..." when it
+// was cut, and cut between whole escapes.
+std::string escaped_tail(const std::string& path, std::size_t longest);
+// From now on, backslashes in paths are escaped, as a run over several files needs them.
 void print_paths_escaped(bool escaped);
+
+// While one lives, the lines this thread prints are kept in it instead, so
+// that a file converted beside others has its report printed whole.
+class ReportCapture {
+ public:
+  ReportCapture();
+  ~ReportCapture();
+  ReportCapture(const ReportCapture&) = delete;
+  ReportCapture& operator=(const ReportCapture&) = delete;
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+  std::string* outer_;
+};
+// Prints text as it is: a report kept before.
+void print_kept(const std::string& text);
 
 void print_usage();
 void print_help();
@@ -25,6 +49,12 @@ void print_version();
 // "cannot open PATH: reason" or "cannot read PATH: reason".
 void print_load_failure(const std::string& path, const LoadResult& result);
 void print_folder_failure(const std::string& path, const std::error_code& error);
+// "skipped in FOLDER: 1 FIFO, 2 links to folders": what a folder listing left alone.
+void print_skipped(const SkippedEntries& skipped);
+// A gzip file with bytes after its last member.
+void print_trailing_garbage();
+// An input not converted because an earlier input of the run writes the same output.
+void print_same_output(const std::string& path, const std::string& output, const std::string& earlier);
 void print_not_vgm();
 // The version, rate, clock (with its warning) and chip-mode lines.
 void print_header_report(const ConversionState& state);
@@ -39,6 +69,8 @@ void print_input_name(const std::string& path);
 void print_summary(unsigned converted, unsigned failed);
 void print_out_of_memory();
 void print_bad_command_line();
+// An option whose value cannot be taken.
+void print_bad_option(const std::string& option);
 
 // Flushes the report. When it could not be written whole (a full disk, a
 // reader that has gone away), says so on standard error and returns false.

@@ -1,8 +1,17 @@
 #include "driver/run.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -10,18 +19,29 @@
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 #include "driver/report.h"
+#include "io/file_system.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
 #include "psg/writer.h"
+#include "vgm/header.h"
 
 namespace {
 
-// One input of a run over several: a file to convert, or a folder that
-// could not be read.
+// One entry of a run over several inputs.
 struct Input {
+  enum class Kind {
+    named_file,      // named on the command line: named by the rule for its whole path
+    listed_file,     // found in a folder: named by its own name
+    folder_failure,  // a folder that could not be read
+    skipped,         // what a folder listing left alone: a line, not a file
+  };
+  Kind kind = Kind::named_file;
   std::string path;
   std::error_code folder_error;
+  SkippedEntries skipped;
 };
+
+bool is_counted(const Input& input) { return input.kind != Input::Kind::skipped; }
 
 // A gzip file named X.vgz gets the outputs of X.vgm (X.VGZ those of X.VGM);
 // any other keeps the naming rule of its own name.
@@ -31,70 +51,295 @@ std::string name_for_outputs(const std::string& path, const LoadResult& loaded) 
   return base + (path.ends_with(".vgz") ? ".vgm" : ".VGM");
 }
 
+// An output path as the file system tells files apart, so that "./a.psg"
+// and "a.psg" are one file.
+std::string output_key(const std::string& output) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file_system_path(output), error);
+  std::string key = generic_utf8_path((error ? file_system_path(output) : absolute).lexically_normal());
+#ifdef _WIN32
+  // File names there are the same in either letter case.
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+#endif
+  return key;
+}
+
+// The outputs the inputs of a run write, taken in the order of the inputs
+// whatever order they are converted in, so that of two inputs that would
+// write one file, the earlier is converted and the later not, on any number
+// of threads. Each input takes its turn once, by claim() or pass().
+class OutputClaims {
+ public:
+  struct Clash {
+    std::string output;
+    std::string earlier;  // the input that writes it
+  };
+
+  // Once the inputs before index have had their turn: the first of names
+  // that an earlier input writes, or none, and then names are index's own.
+  std::optional<Clash> claim(std::size_t index, const std::string& input, std::span<const std::string> names) {
+    std::unique_lock lock(mutex_);
+    turn_changed_.wait(lock, [&] { return turn_ == index; });
+    std::optional<Clash> clash;
+    for (const std::string& name : names) {
+      const auto owner = owners_.find(output_key(name));
+      if (owner != owners_.end()) {
+        clash = Clash{name, owner->second};
+        break;
+      }
+    }
+    if (!clash) {
+      for (const std::string& name : names) owners_.emplace(output_key(name), input);
+    }
+    next_turn();
+    return clash;
+  }
+
+  // An input that writes nothing takes its turn.
+  void pass(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    turn_changed_.wait(lock, [&] { return turn_ == index; });
+    next_turn();
+  }
+
+ private:
+  void next_turn() {
+    ++turn_;
+    turn_changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable turn_changed_;
+  std::size_t turn_ = 0;
+  std::map<std::string, std::string> owners_;  // by output_key
+};
+
+// The turn of one input, passed when it claims nothing: it failed before its
+// outputs were known, or it is no VGM file.
+class Turn {
+ public:
+  Turn(OutputClaims& claims, std::size_t index) : claims_(claims), index_(index) {}
+  ~Turn() {
+    if (!taken_) claims_.pass(index_);
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+  std::optional<OutputClaims::Clash> claim(const std::string& input, std::span<const std::string> names) {
+    taken_ = true;
+    return claims_.claim(index_, input, names);
+  }
+
+ private:
+  OutputClaims& claims_;
+  std::size_t index_;
+  bool taken_ = false;
+};
+
 // Each file from a fresh record, freed before the next file is read, so that
 // nothing of one file reaches the next and memory is that of the largest.
-int convert_file(const std::string& path) {
+// In a run over several files its outputs are claimed first (turn).
+int convert_file(const std::string& path, bool listed, Turn* turn) {
   ConversionState state;
   const LoadResult loaded = load_input(state.file_bytes, path);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(path, loaded);
     return 1;
   }
-  build_output_names(state, name_for_outputs(path, loaded));
+  if (loaded.trailing_garbage) print_trailing_garbage();
+  const std::string name = name_for_outputs(path, loaded);
+  if (listed) {
+    build_output_names_in_folder(state, name);
+  } else {
+    build_output_names(state, name);
+  }
+  // The header says how many outputs there are; a file that is no VGM writes none.
+  if (turn != nullptr && read_header(state)) {
+    if (const auto clash = turn->claim(path, output_names(state))) {
+      print_same_output(path, clash->output, clash->earlier);
+      return 1;
+    }
+  }
   PsgFiles files;
   return convert_loaded(state, files);
 }
 
-// A file too large for memory fails alone; the run goes on with the next.
-int convert_guarded(const std::string& path) {
+// One input of a run over several, its report after its name line. Returns
+// its status, 0 when converted.
+int run_input(const Input& input, std::size_t index, OutputClaims& claims) {
+  Turn turn(claims, index);
+  if (input.kind == Input::Kind::skipped) {
+    print_skipped(input.skipped);
+    return 0;
+  }
+  print_input_name(input.path);
+  if (input.kind == Input::Kind::folder_failure) {
+    print_folder_failure(input.path, input.folder_error);
+    return 1;
+  }
+  // A file too large for memory fails alone; the run goes on with the next.
   try {
-    return convert_file(path);
+    return convert_file(input.path, input.kind == Input::Kind::listed_file, &turn);
   } catch (const std::bad_alloc&) {
     print_out_of_memory();
     return 1;
   }
 }
 
-// The paths in the order given, each folder as the VGM files below it.
+// The paths in the order given, each folder as what its listing found: the
+// folders that could not be read and what was skipped, then the files.
 std::vector<Input> expand(const std::vector<std::string>& paths) {
   std::vector<Input> inputs;
+  ListedFolders listed;
   for (const std::string& path : paths) {
     if (!is_folder(path)) {
-      inputs.push_back({path, {}});
+      inputs.push_back({Input::Kind::named_file, path, {}, {}});
       continue;
     }
-    const FolderListing listing = list_vgm_files(path);
-    for (const PathFailure& failure : listing.failures) inputs.push_back({failure.path, failure.error});
-    for (const std::string& file : listing.files) inputs.push_back({file, {}});
+    const FolderListing listing = list_vgm_files(path, listed);
+    for (const PathFailure& failure : listing.failures) {
+      inputs.push_back({Input::Kind::folder_failure, failure.path, failure.error, {}});
+    }
+    for (const SkippedEntries& skipped : listing.skipped) {
+      inputs.push_back({Input::Kind::skipped, skipped.folder, {}, skipped});
+    }
+    for (const std::string& file : listing.files) inputs.push_back({Input::Kind::listed_file, file, {}, {}});
   }
   return inputs;
 }
 
-int convert_each(const std::vector<Input>& inputs) {
-  print_paths_escaped(true);
-  Progress progress(inputs.size());
+struct Tally {
   unsigned converted = 0;
   unsigned failed = 0;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    progress.starting(i, inputs[i].path);
-    print_input_name(inputs[i].path);
-    int status = 1;
-    if (inputs[i].folder_error) {
-      print_folder_failure(inputs[i].path, inputs[i].folder_error);
-    } else {
-      status = convert_guarded(inputs[i].path);
-    }
-    ++(status == 0 ? converted : failed);
-    progress.finished(i);
+
+  void count(const Input& input, int status) {
+    if (is_counted(input)) ++(status == 0 ? converted : failed);
   }
-  print_summary(converted, failed);
-  return failed == 0 ? 0 : 1;
+  int finish() const {
+    print_summary(converted, failed);
+    return failed == 0 ? 0 : 1;
+  }
+};
+
+std::size_t counted_inputs(const std::vector<Input>& inputs) {
+  return static_cast<std::size_t>(std::count_if(inputs.begin(), inputs.end(), is_counted));
 }
 
-int convert_paths(const std::vector<std::string>& paths) {
+// One file after the other, each report printed as it is made.
+int convert_in_turn(const std::vector<Input>& inputs) {
+  Progress progress(counted_inputs(inputs));
+  OutputClaims claims;
+  Tally tally;
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (is_counted(inputs[i])) progress.starting(counted, inputs[i].path);
+    const int status = run_input(inputs[i], i, claims);
+    tally.count(inputs[i], status);
+    if (is_counted(inputs[i])) progress.finished(counted++);
+  }
+  return tally.finish();
+}
+
+// Several files at once on worker threads, each taking the next input in
+// order; each report is kept whole and printed in the order of the inputs,
+// so that the run prints what it prints one file at a time.
+class ParallelRun {
+ public:
+  explicit ParallelRun(const std::vector<Input>& inputs) : inputs_(inputs), outcomes_(inputs.size()) {}
+
+  int run(unsigned jobs) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < jobs; ++i) {
+      try {
+        workers.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // as many as the system gives
+      }
+    }
+    if (workers.empty()) work();
+    const int status = print_in_order();
+    for (std::thread& worker : workers) worker.join();
+    return status;
+  }
+
+ private:
+  struct Outcome {
+    bool done = false;
+    int status = 1;
+    std::string report;
+  };
+
+  void work() {
+    for (std::size_t i = next_.fetch_add(1); i < inputs_.size(); i = next_.fetch_add(1)) {
+      Outcome outcome;
+      try {
+        ReportCapture capture;
+        outcome.status = run_input(inputs_[i], i, claims_);
+        outcome.report = std::move(capture.text());
+      } catch (const std::bad_alloc&) {
+        outcome.report = "out of memory\n";
+      }
+      outcome.done = true;
+      const std::lock_guard lock(mutex_);
+      outcomes_[i] = std::move(outcome);
+      if (is_counted(inputs_[i])) ++finished_;
+      changed_.notify_all();
+    }
+  }
+
+  int print_in_order() {
+    Progress progress(counted_inputs(inputs_));
+    Tally tally;
+    std::size_t shown_finished = 0;
+    for (std::size_t printed = 0; printed < inputs_.size();) {
+      std::vector<Outcome> ready;
+      std::size_t finished = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return outcomes_[printed].done || finished_ > shown_finished; });
+        for (std::size_t i = printed; i < inputs_.size() && outcomes_[i].done; ++i) {
+          ready.push_back(std::move(outcomes_[i]));
+        }
+        finished = finished_;
+      }
+      if (!ready.empty()) progress.before_report();
+      for (const Outcome& outcome : ready) {
+        print_kept(outcome.report);
+        tally.count(inputs_[printed++], outcome.status);
+      }
+      shown_finished = finished;
+      progress.count_finished(finished);
+    }
+    return tally.finish();
+  }
+
+  const std::vector<Input>& inputs_;
+  std::vector<Outcome> outcomes_;  // moved out once printed
+  OutputClaims claims_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t finished_ = 0;  // counted inputs done
+};
+
+unsigned jobs_for(unsigned asked, std::size_t files) {
+  unsigned jobs = asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
+  jobs = std::min(jobs, kMostJobs);
+  return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(files, 1)));
+}
+
+int convert_each(const std::vector<Input>& inputs, unsigned asked_jobs) {
+  print_paths_escaped(true);
+  const unsigned jobs = jobs_for(asked_jobs, counted_inputs(inputs));
+  if (jobs == 1) return convert_in_turn(inputs);
+  return ParallelRun(inputs).run(jobs);
+}
+
+int convert_paths(const CommandLine& line) {
   // One file on its own reports as it always has: no name line, no summary.
-  if (paths.size() == 1 && !is_folder(paths[0])) return convert_file(paths[0]);
-  return convert_each(expand(paths));
+  if (line.paths.size() == 1 && !is_folder(line.paths[0])) return convert_file(line.paths[0], false, nullptr);
+  return convert_each(expand(line.paths), line.jobs);
 }
 
 }  // namespace
@@ -111,8 +356,11 @@ int run_tickdump(int argc, const char* const* argv) {
     case CommandLine::Action::usage:
       print_usage();
       return 1;
+    case CommandLine::Action::bad_option:
+      print_bad_option(line.bad_option);
+      return 1;
     case CommandLine::Action::convert:
       break;
   }
-  return convert_paths(line.paths);
+  return convert_paths(line);
 }

@@ -3,40 +3,43 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 
 namespace {
 
-// At most one temporary file per chip is open at a time. The paths are
-// written before the slot is marked in use, so that the handler only ever
-// reads whole paths.
-constexpr int kSlots = 4;
+constexpr int kSlots = kMostListedTemporaries;
 constexpr std::size_t kLongestPath = 4096;
+
+// A slot is free, taken by a thread that is writing its path, or holds a
+// whole path that the handler may remove. Lock-free atomics are safe to read
+// in a signal handler.
+enum SlotState : int { kFree = 0, kFilling = 1, kListed = 2 };
+static_assert(std::atomic<int>::is_always_lock_free);
+
 char listed_paths[kSlots][kLongestPath];
-volatile std::sig_atomic_t in_use[kSlots];
+std::atomic<int> slot_states[kSlots];
 
 }  // namespace
 
 int list_temporary(const std::string& path) {
   if (path.size() >= kLongestPath) return -1;
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (in_use[slot] != 0) continue;
+    int expected = kFree;
+    if (!slot_states[slot].compare_exchange_strong(expected, kFilling)) continue;
     std::memcpy(listed_paths[slot], path.c_str(), path.size() + 1);
-    // The path is whole before the handler may see the slot in use.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    in_use[slot] = 1;
+    // The path is whole before the handler may see the slot listed.
+    slot_states[slot].store(kListed);
     return slot;
   }
   return -1;
 }
 
 void unlist_temporary(int slot) {
-  if (slot >= 0) in_use[slot] = 0;
+  if (slot >= 0) slot_states[slot].store(kFree);
 }
 
 void remove_listed_temporaries() {
   for (int slot = 0; slot < kSlots; ++slot) {
-    if (in_use[slot] != 0) unlink(listed_paths[slot]);
+    if (slot_states[slot].load() == kListed) unlink(listed_paths[slot]);
   }
 }

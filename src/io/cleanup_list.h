@@ -4,7 +4,11 @@
 
 #include <string>
 
-// Lists path; returns its slot, or -1 when the list is full or the path too long.
+// The most temporary files listed at once: two chips' outputs in each of up
+// to 64 files converted at the same time.
+inline constexpr int kMostListedTemporaries = 2 * 64;
+
+// Lists path (from any thread); returns its slot, or -1 when the list is full or the path too long.
 int list_temporary(const std::string& path);
 // Takes the path of slot off the list (a slot of -1 is none).
 void unlist_temporary(int slot);

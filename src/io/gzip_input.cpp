@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +39,12 @@ std::uint64_t output_limit(std::span<const std::uint8_t> head, std::uint64_t lar
   return std::min(std::max(end, kVgmHeaderBytes), largest);
 }
 
+// Deflate's densest ratio applied to a compressed size; no bound when it is unknown (0).
+std::uint64_t most_inflated(std::uint64_t compressed_size) {
+  if (compressed_size == 0 || compressed_size > UINT64_MAX / kLargestRatio) return UINT64_MAX;
+  return compressed_size * kLargestRatio;
+}
+
 uInt clamped(std::uint64_t size) { return static_cast<uInt>(std::min<std::uint64_t>(size, UINT_MAX)); }
 
 // zlib tells a failed check only by its message.
@@ -54,15 +62,17 @@ bool starts_gzip(std::span<const std::uint8_t> bytes) {
 }
 
 std::uint64_t inflated_size_hint(std::span<const std::uint8_t, 4> isize_field, std::uint64_t compressed_size) {
-  const std::uint64_t largest =
-      compressed_size <= UINT64_MAX / kLargestRatio ? compressed_size * kLargestRatio : UINT64_MAX;
-  return std::min<std::uint64_t>(read_le32(isize_field), largest);
+  return std::min<std::uint64_t>(read_le32(isize_field), most_inflated(compressed_size));
 }
 
 class GzipInflater::Stream {
  public:
-  Stream(InputBytes& out, std::uint64_t size_hint, std::uint64_t largest)
-      : out_(out), size_hint_(size_hint), largest_(largest), limit_(std::min(kHeadBytes, largest)) {
+  Stream(InputBytes& out, std::uint64_t compressed_size, std::uint64_t size_hint, std::uint64_t largest)
+      : out_(out),
+        most_inflated_(most_inflated(compressed_size)),
+        size_hint_(size_hint),
+        largest_(largest),
+        limit_(std::min(kHeadBytes, largest)) {
     out_.clear();  // the first allocation is the head's, once zlib has output for it
     const int code = inflateInit2(&z_, kGzipWrapper);
     if (code != Z_OK) fail(code);
@@ -167,16 +177,31 @@ class GzipInflater::Stream {
     limit_known_ = true;
   }
 
-  // A larger buffer, false at the limit. The first is the hint's size; later
-  // ones grow by half, so that a wrong hint costs a copy, not a doubled peak.
+  // A larger buffer, false at the limit. Once the head has given the limit,
+  // the buffer is reserved whole, and its pages are only touched as bytes
+  // are inflated into them, so that memory follows what is inflated and the
+  // buffer is never copied. Only where so much cannot even be reserved does
+  // it grow by steps: the hint's size first, then by half at a time.
   bool grow() {
     if (produced_ >= limit_) return false;
+    out_.resize(static_cast<std::size_t>(produced_));  // only the bytes out are copied
+    if (limit_known_ && !reserve_tried_) {
+      reserve_tried_ = true;
+      try {
+        const auto whole = static_cast<std::size_t>(std::min(limit_, std::max(most_inflated_, produced_ + 1)));
+        out_.reserve(whole);
+        out_.resize(whole);
+        return true;
+      } catch (const std::bad_alloc&) {
+        // grows by steps below
+      } catch (const std::length_error&) {
+      }
+    }
     const std::uint64_t size = out_.size();
     const std::uint64_t wanted = size <= kHeadBytes && size_hint_ > produced_
                                      ? size_hint_
                                      : size + std::max(size / 2, kSmallestGrowth);
     const auto capacity = static_cast<std::size_t>(std::min(wanted, limit_));
-    out_.resize(static_cast<std::size_t>(produced_));  // only the bytes out are copied
     out_.reserve(capacity);
     out_.resize(capacity);
     return true;
@@ -201,19 +226,22 @@ class GzipInflater::Stream {
   z_stream z_{};
   gz_header header_{};  // its done field tells a broken header from broken data
   InputBytes& out_;     // sized to the buffer, of which produced_ bytes are out
+  std::uint64_t most_inflated_;  // what the compressed stream can hold at most
   std::uint64_t size_hint_;
   std::uint64_t largest_;
   std::uint64_t produced_ = 0;
   std::uint64_t limit_;  // kHeadBytes until the head is out
   bool limit_known_ = false;
+  bool reserve_tried_ = false;
   Phase phase_ = Phase::in_member;
   std::size_t magic_seen_ = 0;  // between members: bytes of the next magic met
   LoadResult result_;
   std::uint8_t no_room_ = 0;
 };
 
-GzipInflater::GzipInflater(InputBytes& out, std::uint64_t size_hint, std::uint64_t largest_output)
-    : stream_(std::make_unique<Stream>(out, size_hint, largest_output)) {}
+GzipInflater::GzipInflater(InputBytes& out, std::uint64_t compressed_size, std::uint64_t size_hint,
+                           std::uint64_t largest_output)
+    : stream_(std::make_unique<Stream>(out, compressed_size, size_hint, largest_output)) {}
 
 GzipInflater::~GzipInflater() = default;
 
@@ -225,7 +253,7 @@ LoadResult GzipInflater::fail_read(int error) { return stream_->fail_read(error)
 
 LoadResult inflate_gzip(std::span<const std::uint8_t> gzip, InputBytes& out, std::uint64_t largest_output) {
   const std::uint64_t hint = gzip.size() >= 4 ? inflated_size_hint(gzip.last<4>(), gzip.size()) : 0;
-  GzipInflater inflater(out, hint, largest_output);
+  GzipInflater inflater(out, gzip.size(), hint, largest_output);
   bool wanted = true;
   for (std::size_t at = 0; wanted && at < gzip.size(); at += kGzipPieceSize) {
     wanted = inflater.feed(gzip.subspan(at, std::min(kGzipPieceSize, gzip.size() - at)));

@@ -13,13 +13,16 @@
 // so the rest of the stream, its CRC included, is never needed. A stream that
 // ends right at the limit is still checked to its trailer.
 //
-// Memory: the output is allocated once, at the size the last member's trailer
-// gives (ISIZE, the size mod 2^32), when there is such a hint and it is no more
-// than deflate's densest ratio allows for the compressed size, nor than the
-// limit; without a hint, or past it, the buffer grows by half at a time. So a
-// crafted trailer or header costs at most about 1032 bytes per compressed byte,
-// and never 4 GiB up front. Bytes after the last member that do not begin
-// another member are left alone (trailing garbage, as gzip -d ignores it).
+// Memory: once the first 8 bytes give the limit, the output buffer is
+// reserved at that size, or at the most the compressed stream can inflate to
+// when that is less (deflate's densest code gives 1032 bytes per compressed
+// byte), and it is never copied. Its pages are touched only as bytes are
+// inflated into them, so that memory is what is inflated, also for a header
+// that asks for 4 GiB. Where so much cannot be reserved, the buffer starts at
+// the size the last member's trailer gives (ISIZE, the size mod 2^32), within
+// that same bound, and grows by half at a time. Bytes after the last member
+// that do not begin another member are left alone (trailing garbage, which
+// gzip -d ignores with a warning).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +33,7 @@
 #include "io/input_file.h"
 
 // The most a VGM file can hold: its end offset is a 32-bit count.
-inline constexpr std::uint64_t kLargestInflatedVgm = std::uint64_t{1} << 32;
+inline constexpr std::uint64_t kLargestInflatedVgm = kLargestInputFile;
 // Compressed bytes handed to the inflater at a time.
 inline constexpr std::size_t kGzipPieceSize = std::size_t{256} << 10;
 
@@ -45,9 +48,12 @@ std::uint64_t inflated_size_hint(std::span<const std::uint8_t, 4> isize_field, s
 // Inflates a gzip stream handed over piece by piece into out.
 class GzipInflater {
  public:
-  // Empties out; size_hint (0 for none) is the size of its first allocation.
-  // largest_output is the limit of any stream, kLargestInflatedVgm but in tests.
-  GzipInflater(InputBytes& out, std::uint64_t size_hint, std::uint64_t largest_output = kLargestInflatedVgm);
+  // Empties out. compressed_size (0 when unknown) bounds what the stream can
+  // inflate to; size_hint (0 for none) is the size of the first allocation
+  // where the whole output cannot be reserved. largest_output is the limit
+  // of any stream, kLargestInflatedVgm but in tests.
+  GzipInflater(InputBytes& out, std::uint64_t compressed_size, std::uint64_t size_hint,
+               std::uint64_t largest_output = kLargestInflatedVgm);
   ~GzipInflater();
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;

@@ -14,7 +14,12 @@ enum class LoadStatus : std::uint8_t {
   gzip_corrupt,       // the deflate data inside a member cannot be decoded
   gzip_wrong_crc,     // a member inflates to bytes whose CRC-32 is not its trailer's
   gzip_wrong_length,  // a member inflates to a length that is not its trailer's
+  not_regular,        // a FIFO, a device, a socket: never read
+  too_large,          // more bytes than a VGM file can hold
 };
+
+// The most a VGM file can hold: its offsets are 32-bit counts.
+inline constexpr std::uint64_t kLargestInputFile = std::uint64_t{1} << 32;
 
 struct LoadResult {
   LoadStatus status = LoadStatus::loaded;
@@ -26,7 +31,8 @@ struct LoadResult {
   bool gzip = false;
 };
 
-// Reads the whole file at path into bytes; on failure bytes is left empty.
+// Reads the whole file at path into bytes, when it is a regular file of at
+// most kLargestInputFile bytes; on failure bytes is left empty.
 // A file that begins with the gzip magic (0x1F 0x8B), whatever its name, is
 // inflated as it is read, and bytes holds the VGM file it carries (see gzip_input.h).
 LoadResult load_input(InputBytes& bytes, const std::string& path);

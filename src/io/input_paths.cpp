@@ -1,12 +1,18 @@
 #include "io/input_paths.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <filesystem>
-#include <utility>
+#include <map>
+#include <optional>
 
 #include "io/file_system.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -14,6 +20,8 @@ namespace {
 
 constexpr std::string_view kVgzEnding = ".vgz";
 constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
+
+using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -34,11 +42,46 @@ bool to_utf8(const fs::path& path, std::string& utf8) {
   }
 }
 
+#ifdef _WIN32
+std::optional<FolderIdentity> identity_of(const fs::path& folder) {
+  const HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FolderIdentity{info.dwVolumeSerialNumber,
+                        std::uint64_t{info.nFileIndexHigh} << 32U | std::uint64_t{info.nFileIndexLow}};
+}
+#else
+std::optional<FolderIdentity> identity_of(const fs::path& folder) {
+  struct stat status {};
+  if (stat(folder.c_str(), &status) != 0) return std::nullopt;
+  return FolderIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+#endif
+
+// What an entry that is neither a regular file nor a folder is.
+SkippedKind kind_of(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::fifo:
+      return SkippedKind::fifo;
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return SkippedKind::device;
+    case fs::file_type::socket:
+      return SkippedKind::socket;
+    default:
+      return SkippedKind::other;
+  }
+}
+
 // Walks the folders with a list of those still to read rather than by
 // recursion, so that the depth of a tree costs no stack.
 class FolderWalk {
  public:
-  explicit FolderWalk(const fs::path& root) : pending_{root} {}
+  FolderWalk(const fs::path& root, ListedFolders& listed) : root_(root), pending_{root}, listed_(listed) {}
 
   FolderListing run() {
     while (!pending_.empty()) {
@@ -49,29 +92,44 @@ class FolderWalk {
     std::sort(listing_.files.begin(), listing_.files.end());
     std::sort(listing_.failures.begin(), listing_.failures.end(),
               [](const PathFailure& a, const PathFailure& b) { return a.path < b.path; });
+    for (auto& [folder, counts] : skipped_) listing_.skipped.push_back({folder, counts});
     return std::move(listing_);
   }
 
  private:
   void read_folder(const fs::path& folder) {
+    if (const auto identity = identity_of(folder); identity && !listed_.insert(*identity).second) {
+      // The folder named a second time is told of under its own name.
+      return skip(folder == root_ ? folder : folder.parent_path(), SkippedKind::seen_folder);
+    }
     std::error_code error;
     fs::directory_iterator entry(folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error)) take(*entry);
     if (error) fail(folder, error);
   }
 
-  // A link met on the way is followed to a file, never to a folder.
+  // Regular files are taken, folders read, links followed to files only;
+  // anything else is counted and left alone.
   void take(const fs::directory_entry& entry) {
     std::error_code ignored;
-    const bool link = entry.is_symlink(ignored);
-    const bool folder = entry.is_directory(ignored);
-    if (folder && !link) pending_.push_back(entry.path());
-    if (folder) return;
+    const fs::file_type own_type = entry.symlink_status(ignored).type();
+    const fs::file_type type = entry.status(ignored).type();
+    if (own_type == fs::file_type::directory) return pending_.push_back(entry.path());
+    if (type == fs::file_type::directory) return skip(entry.path().parent_path(), SkippedKind::folder_link);
+    // A broken link is listed: reading it names what is wrong.
+    const bool readable = type == fs::file_type::regular || type == fs::file_type::not_found;
+    if (!readable) return skip(entry.path().parent_path(), kind_of(type));
     std::string utf8;
     if (!to_utf8(entry.path(), utf8)) {
       return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
     }
     if (has_vgm_name(utf8)) listing_.files.push_back(std::move(utf8));
+  }
+
+  void skip(const fs::path& folder, SkippedKind kind) {
+    std::string utf8;
+    if (!to_utf8(folder, utf8)) utf8.assign(1, '?');
+    ++skipped_[utf8][static_cast<std::size_t>(kind)];
   }
 
   void fail(const fs::path& path, std::error_code error) {
@@ -80,8 +138,11 @@ class FolderWalk {
     listing_.failures.push_back({std::move(utf8), error});
   }
 
+  fs::path root_;
   std::vector<fs::path> pending_;
+  ListedFolders& listed_;
   FolderListing listing_;
+  std::map<std::string, std::array<unsigned, kSkippedKinds>> skipped_;  // in byte order of the folders
 };
 
 }  // namespace
@@ -98,4 +159,11 @@ bool has_vgm_name(std::string_view name) {
 
 bool has_vgz_name(std::string_view name) { return ends_with_any_case(name, kVgzEnding); }
 
-FolderListing list_vgm_files(const std::string& folder) { return FolderWalk(file_system_path(folder)).run(); }
+FolderListing list_vgm_files(const std::string& folder, ListedFolders& listed) {
+  return FolderWalk(file_system_path(folder), listed).run();
+}
+
+FolderListing list_vgm_files(const std::string& folder) {
+  ListedFolders listed;
+  return list_vgm_files(folder, listed);
+}
