@@ -67,7 +67,10 @@ TEST(GzipInput, InflatesWholeStreams) {
       {"garbage after the last member is left alone", concat(gzip(open_ended), {'j', 'u', 'n', 'k'}), open_ended, true},
       {"zeros after the last member", concat(gzip(open_ended), Bytes(512, 0)), open_ended, true},
       {"half a magic after the last member", concat(gzip(open_ended), {0x1F}), open_ended, true},
-      {"garbage after the limit is never read", concat(gzip(vgm), {'j', 'u', 'n', 'k'}), vgm, false},
+      {"garbage after a member that ends at the limit", concat(gzip(vgm), {'j', 'u', 'n', 'k'}), vgm, true},
+      {"a member after the limit is not inflated", concat(gzip(vgm), gzip({1, 2})), vgm, false},
+      {"garbage after a member that the limit cuts is never read",
+       concat(gzip(concat(vgm, Bytes(100, 7))), {'j', 'u', 'n', 'k'}), vgm, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +206,42 @@ TEST(GzipInput, NeverInflatesPastTheLargestVgm) {
   EXPECT_TRUE(std::all_of(inflated.bytes.begin() + 0x80, inflated.bytes.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
+// A header that asks for 4 GiB, its stream inflating to the limit: memory at
+// its peak is what was inflated, also when the trailer's size is wrong, as in
+// a stream of several members. The limit stands in for 4 GiB.
+TEST(GzipInput, MemoryAtItsPeakIsWhatIsInflated) {
+  constexpr std::uint64_t kLimit = std::uint64_t{24} << 20;
+  Bytes head = VgmBuilder().set_u32(0x04, 0xFFFFFFF0).build();
+  head.resize(1 << 20, 0);
+  Bytes zeros(std::size_t{8} << 20, 0);
+  const Bytes one_member = gzip(concat(concat(head, zeros), concat(zeros, zeros)), 9);
+  const Bytes members = concat(concat(gzip(head, 9), gzip(concat(zeros, zeros), 9)), concat(gzip(zeros, 9), gzip({1}, 9)));
+  for (const Bytes* stream : {&one_member, &members}) {
+    InputBytes out;
+    InputMemory::reset_peak();
+    const std::uint64_t before = InputMemory::peak();
+    const LoadResult result = inflate_gzip(*stream, out, kLimit);
+    EXPECT_EQ(result.status, LoadStatus::loaded);
+    EXPECT_EQ(out.size(), kLimit);
+    EXPECT_LE(InputMemory::peak() - before, kLimit + 64 * 1024);
+  }
+}
+
+// VGM offsets are 32-bit: a larger plain file is refused before a byte is
+// read (a sparse file, so that the test writes nothing).
+TEST(InputFile, APlainFileOverFourGibIsRefusedUnread) {
+  TempDir dir;
+  write_file(dir / "huge.vgm", VgmBuilder().build());
+  std::error_code error;
+  std::filesystem::resize_file(dir / "huge.vgm", kLargestInputFile + 1, error);
+  if (error) GTEST_SKIP() << "no sparse file of 4 GiB here: " << error.message();
+  InputBytes bytes;
+  EXPECT_EQ(load_input(bytes, (dir / "huge.vgm").string()).status, LoadStatus::too_large);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(GzipInput, ACraftedTrailerCostsNoMoreThanTheStreamCouldHold) {
+
   // The header asks for 4 GiB and the trailer claims 4 GiB; the member holds 128 bytes.
   Bytes packed = gzip(VgmBuilder().set_u32(0x04, 0xFFFFFFFF).build());
   std::fill(packed.end() - 4, packed.end(), 0xFF);

@@ -125,7 +125,13 @@ class GzipInflater::Stream {
       phase_ = Phase::finished;
       return {};
     }
-    if (++magic_seen_ == kGzipMagic.size()) start_member();
+    if (++magic_seen_ < kGzipMagic.size()) return piece.subspan(1);
+    // Another member: inflated only while more output is wanted.
+    if (at_limit()) {
+      phase_ = Phase::finished;
+      return {};
+    }
+    start_member();
     return piece.subspan(1);
   }
 
@@ -207,7 +213,9 @@ class GzipInflater::Stream {
     return true;
   }
 
-  void end_member() { phase_ = at_limit() ? Phase::finished : Phase::between_members; }
+  // What follows a member is looked at also at the limit, so that garbage
+  // after the last member is told of.
+  void end_member() { phase_ = Phase::between_members; }
 
   void fail(int code) {
     if (code == Z_MEM_ERROR) {

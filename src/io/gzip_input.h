@@ -11,7 +11,8 @@
 // header the check rejects it by. At the limit inflating stops and the bytes
 // so far are the result: the command walks never read past the end offset,
 // so the rest of the stream, its CRC included, is never needed. A stream that
-// ends right at the limit is still checked to its trailer.
+// ends right at the limit is still checked to its trailer, and the bytes
+// after it are looked at for garbage.
 //
 // Memory: once the first 8 bytes give the limit, the output buffer is
 // reserved at that size, or at the most the compressed stream can inflate to

@@ -1,0 +1,63 @@
+// How names are shown in the report and on the progress line.
+#include <gtest/gtest.h>
+
+#include "driver/report.h"
+
+namespace {
+
+TEST(EscapedPath, ControlsAndBadBytesAreEscapedAndTheRestShownAsItIs) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain/song.vgm", "plain/song.vgm"},
+      {"tab\there", "tab\\there"},
+      {"new\nline\rreturn", "new\\nline\\rreturn"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"bell\x07" "esc\x1B[2J", "bell\\x07esc\\x1B[2J"},
+      {"del\x7F", "del\\x7F"},
+      {"csi\xC2\x9B" "2J", "csi\\u009B2J"},           // a C1 control, as UTF-8
+      {"raw\x9B", "raw\\x9B"},                        // a lone byte that starts no character
+      {"latin1-\xE9t\xE9", "latin1-\\xE9t\\xE9"},
+      {"cut\xE2\x80", "cut\\xE2\\x80"},                // a character cut short
+      {"overlong\xC0\xAF", "overlong\\xC0\\xAF"},
+      {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},
+      {"rlo\xE2\x80\xAEgpj.exe", "rlo\\u202Egpj.exe"},
+      {"isolate\xE2\x81\xA6x\xE2\x81\xA9", "isolate\\u2066x\\u2069"},
+      {"caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5", "caf\xC3\xA9 \xE2\x99\xAA \xF0\x9F\x8E\xB5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escaped_path(c.name), c.shown) << c.shown;
+}
+
+TEST(EscapedPath, BackslashesAreDoubledInARunOverSeveralFiles) {
+  EXPECT_EQ(escaped_path("a\\b"), "a\\b");
+  print_paths_escaped(true);
+  EXPECT_EQ(escaped_path("a\\b"), "a\\\\b");
+  print_paths_escaped(false);
+}
+
+TEST(EscapedTail, CutsBetweenWholeEscapesFromTheLeft) {
+  EXPECT_EQ(escaped_tail("short.vgm", 20), "short.vgm");
+  EXPECT_EQ(escaped_tail("a-long-folder/song.vgm", 12), ".../song.vgm");
+  // "\u202E" is six bytes: the cut leaves it whole or out, never a part of it.
+  const std::string name = "wxyz\xE2\x80\xAE" "abc";
+  EXPECT_EQ(escaped_tail(name, 13), "wxyz\\u202Eabc");
+  EXPECT_EQ(escaped_tail(name, 12), "...\\u202Eabc");
+  for (std::size_t longest = 6; longest < 12; ++longest) EXPECT_EQ(escaped_tail(name, longest), "...abc") << longest;
+  EXPECT_EQ(escaped_tail("\x9B\x9B\x9B", 9), "...\\x9B");
+}
+
+TEST(ReportCapture, KeepsTheLinesOfItsThreadUntilItEnds) {
+  testing::internal::CaptureStdout();
+  {
+    ReportCapture capture;
+    print_done();
+    print_not_vgm();
+    EXPECT_EQ(capture.text(), "done\nnot a vaild VGM file!\n");
+  }
+  print_done();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "done\n");
+}
+
+}  // namespace
