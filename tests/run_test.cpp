@@ -50,6 +50,7 @@ TEST(Run, SeveralInputs) {
       {"a folder without VGM files: nothing fails", "pack/empty.vgm", "== 0 files converted, 0 failed ==\n", 0, {}},
       {"gzip under a .vgm name keeps its name's rule", "packed.vgm", kSongReport, 0, {"packed.psg"}},
       {"a file named --help after --", "-- --help", kSongReport, 0, {"--help.psg"}},
+      {"a file named --version after --", "-- --version", kSongReport, 0, {"--version.psg"}},
       {"a missing file among good ones", "x.vgm missing.vgm w.vgm",
        name_line("x.vgm") + kSongReport + name_line("missing.vgm") +
            "cannot open missing.vgm: No such file or directory\n" + name_line("w.vgm") + kSongReport +
@@ -71,6 +72,7 @@ TEST(Run, SeveralInputs) {
     write_file(dir / "w.vgm", kSong);
     write_file(dir / "packed.vgm", gzip(kSong));
     write_file(dir / "--help", kSong);
+    write_file(dir / "--version", kSong);
     write_file(dir / "notes.vgm", {'n', 'o'});
     write_file(dir / "new\nline\\.vgm", kSong);
     const std::set<std::string> before = files_in(dir);
@@ -108,6 +110,19 @@ TEST(Run, ProgressOnATerminalOnly) {
   EXPECT_TRUE(shown.ends_with("\r")) << shown;  // erased: spaces over the line, back to its start
   EXPECT_EQ(read_text(dir / "report.txt"),
             name_line("x.vgm") + kSongReport + name_line("new\\nline.vgm") + kSongReport + "== 2 files converted, 0 failed ==\n");
+}
+
+// A line shorter than the one before wipes the rest of it with spaces.
+TEST(Run, AShorterProgressLineWipesTheLongerOne) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give the run a terminal";
+  TempDir dir;
+  write_file(dir / "a-much-longer-name.vgm", kSong);
+  write_file(dir / "b.vgm", kSong);
+  const std::string run = "'" TICKDUMP_BINARY "' -j 1 a-much-longer-name.vgm b.vgm > report.txt";
+  ASSERT_EQ(run_in(dir, "", "script -qec \"" + run + "\" /dev/null >terminal.txt; true ||").status, 0);
+  const std::string shown = read_text(dir / "terminal.txt");
+  const std::string second = "\rtickdump: 2 of 2: b.vgm";
+  EXPECT_NE(shown.find(second + std::string(17, ' ') + second), std::string::npos) << shown;
 }
 
 TEST(Run, OptionsAndUsage) {

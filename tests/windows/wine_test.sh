@@ -158,9 +158,17 @@ gzip -c "$inputs/bench-60-dual.vgm" >"$pack/songs/more/b.vgz"
 gzip -c "$inputs/demo.vgm" >"$pack/songs/C.VGZ"
 cp "$inputs/short.vgm" "$pack/songs/more/short.vgm"
 printf 'notes' >"$pack/songs/notes.txt"
+# One song as .vgm and .vgz side by side, and a folder named like a VGM file.
+cp "$inputs/demo.vgm" "$pack/songs/same.vgm"
+gzip -c "$inputs/demo.vgm" >"$pack/songs/same.vgz"
+mkdir -p "$pack/coll.vgm.d/sub"
+cp "$inputs/bench-50-single.vgm" "$pack/coll.vgm.d/sub/x.vgm"
+cp "$inputs/demo.vgm" "$pack/coll.vgm.d/y.vgm"
 same_run_as_linux "several-files" "$pack" songs/a.vgm songs/more/short.vgm missing.vgm
 same_run_as_linux "a-folder" "$pack" songs
 same_run_as_linux "vgz" "$pack" songs/more/b.vgz
+same_run_as_linux "several-at-once" "$pack" --jobs=4 songs coll.vgm.d songs/a.vgm
+same_run_as_linux "one-at-a-time" "$pack" -j 1 songs coll.vgm.d songs/a.vgm
 same_run_as_linux "version" "$pack" --version
 
 dir="$work/usage"
