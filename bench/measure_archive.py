@@ -3,16 +3,18 @@
 Usage: measure_archive.py BUILD_DIR [archive] [vgz]
 
 archive: 1,000 files (make_archive: 61 MB of VGM, a third of it .vgz, in
-nested folders) converted by one `tickdump DIR` run, against `cp -r` of the
-same files into a fresh folder, and against one tickdump process per file
-through find and xargs, the .vgz files unpacked by `gzip -dc` first (the
-recipe of the README) or read by tickdump itself.
+nested folders) converted by one `tickdump DIR` run, one file at a time
+(--jobs=1) and as many at once as the machine has cores, against `cp -r` of
+the same files into a fresh folder, and against one tickdump process per
+file through find and xargs, with .vgz files read by tickdump itself.
 
 vgz: a 64 MB two-chip log compressed by gzip -6: `tickdump song.vgz` against
 `gzip -dc song.vgz > song.vgm`, the same log uncompressed, and the inflating
 alone (the load stage of stage_times), with peak memory against the
-decompressed size plus 24 MB.
+decompressed size plus 24 MB; and a .vgz whose header asks for 4 GiB, whose
+stream inflates to 512 MB of zeros (about 0.5 MB compressed).
 """
+import zlib
 import os
 import re
 import shutil
@@ -61,21 +63,23 @@ def measure_archive(build, work):
         subprocess.run([os.path.join(build, "bench", "make_archive"), source], check=True)
     inputs = sum(1 for _, _, names in os.walk(source) for name in names)
     size_mb = sum(os.path.getsize(os.path.join(d, n)) for d, _, names in os.walk(source) for n in names) / 1e6
-    unpack = 'gzip -dc "$1" > "${1%.vgz}.vgm" && ' + tickdump + ' "${1%.vgz}.vgm"'
+    cores = os.cpu_count() or 1
     recipes = [
         ("cp -r into a fresh folder", ["/bin/cp", "-r", source, scratch], lambda: shutil.rmtree(scratch, ignore_errors=True)),
-        ("find | xargs -n 1 tickdump, gzip -dc for .vgz",
-         ["/bin/sh", "-c", f"find '{scratch}' -name '*.vgm' -print0 | xargs -0 -n 1 {tickdump} && "
-                           f"find '{scratch}' -name '*.vgz' -print0 | xargs -0 -n 1 sh -c '{unpack}' sh"],
-         lambda: fresh_copy(source, scratch)),
-        ("find | xargs -n 1 tickdump, .vgz read by tickdump",
+        ("find | xargs -n 1 tickdump",
          ["/bin/sh", "-c", f"find '{scratch}' -name '*.vg[mz]' -print0 | xargs -0 -n 1 {tickdump}"],
+         lambda: fresh_copy(source, scratch)),
+        (f"find | xargs -P {cores} -n 1 tickdump",
+         ["/bin/sh", "-c", f"find '{scratch}' -name '*.vg[mz]' -print0 | xargs -0 -P {cores} -n 1 {tickdump}"],
          lambda: fresh_copy(source, scratch)),
     ]
     if batch_supported(tickdump, source, scratch):
-        recipes.insert(0, ("tickdump DIR, one run", [tickdump, scratch], lambda: fresh_copy(source, scratch)))
+        recipes[0:0] = [
+            ("tickdump --jobs=1 DIR, one run", [tickdump, "--jobs=1", scratch], lambda: fresh_copy(source, scratch)),
+            (f"tickdump DIR, one run ({cores} jobs)", [tickdump, scratch], lambda: fresh_copy(source, scratch)),
+        ]
     else:
-        print("tickdump DIR: this build does not convert a folder yet; that row is left out")
+        print("tickdump DIR: this build does not convert a folder yet; those rows are left out")
     rows = []
     for name, argv, prepare in recipes:
         seconds, rss_kb = timed_runs(argv, ARCHIVE_RUNS, prepare)
@@ -86,6 +90,10 @@ def measure_archive(build, work):
     print(f"{'command':<48} {'ms':>8} {'x cp -r':>8} {'peak MB':>8} {'PSG files':>10}")
     for name, ms, rss_mb, outputs in rows:
         print(f"{name:<48} {ms:8.0f} {ms / copy_ms:8.2f} {rss_mb:8.1f} {outputs:>10}")
+    one = next((ms for name, ms, _, _ in rows if "--jobs=1" in name), None)
+    several = next((ms for name, ms, _, _ in rows if name.startswith("tickdump DIR")), None)
+    if one and several:
+        print(f"speed-up from 1 to {cores} jobs: {one / several:.2f}")
 
 
 def inflate_ms(stage_times, path, runs):
@@ -123,6 +131,33 @@ def measure_vgz(build, work):
     print(f"{'load stage: read uncompressed':<36} {inflate_ms(stage_times, vgm, VGZ_RUNS):8.1f}")
 
 
+def write_header_bomb(path, inflated):
+    """A gzip file whose VGM header asks for 4 GiB and whose stream inflates to inflated bytes."""
+    header = bytearray(0x80)
+    header[0:4] = b"Vgm "
+    header[4:8] = (0xFFFFFFF0).to_bytes(4, "little")
+    header[8:12] = (0x151).to_bytes(4, "little")
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+    zeros = bytes(1 << 20)
+    with open(path, "wb") as out:
+        out.write(compressor.compress(bytes(header)))
+        for _ in range((inflated - len(header)) >> 20):
+            out.write(compressor.compress(zeros))
+        out.write(compressor.flush())
+
+
+def measure_header_bomb(build, work):
+    tickdump = os.path.abspath(os.path.join(build, "tickdump"))
+    inflated = 512 << 20
+    bomb = os.path.join(work, "asks-4gib.vgz")
+    if not os.path.exists(bomb):
+        write_header_bomb(bomb, inflated)
+    seconds, rss_kb = timed_runs([tickdump, bomb], 3)
+    print(f"\n.vgz whose header asks for 4 GiB, {os.path.getsize(bomb) / 1e6:.1f} MB compressed, "
+          f"inflating to {inflated / 1e6:.0f} MB: {seconds * 1e3:.0f} ms, peak {rss_kb / 1024:.1f} MB "
+          f"(limit {inflated / 1e6 + MEMORY_ALLOWANCE_MB:.1f} MB)")
+
+
 def main():
     build = sys.argv[1]
     names = sys.argv[2:] or ["archive", "vgz"]
@@ -132,6 +167,7 @@ def main():
         measure_archive(build, work)
     if "vgz" in names:
         measure_vgz(build, work)
+        measure_header_bomb(build, work)
 
 
 if __name__ == "__main__":
