@@ -165,6 +165,22 @@ TEST(Replace, InterruptedInARunOverSeveralFilesKeepsTheFilesConvertedBefore) {
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"first.vgm", "first.psg", "song.vgm", "song.psg"}));
 }
 
+TEST(Replace, InterruptedWhileSeveralFilesAreWrittenAtOnceLeavesNoTemporaryFile) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    TempDir dir;
+    write_file(dir / "other.vgm", huge_output_song(300000));
+    write_file(dir / "other.psg", kOldOutput);
+    write_file(dir / "song.vgm", huge_output_song(300000));
+    const int status = interrupt_while_writing(dir, "--jobs=2 other.vgm song.vgm", signal_number);
+    ASSERT_NE(status, -1) << "every run ended before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
+    EXPECT_EQ(read_file(dir / "song.psg"), kOldOutput);
+    EXPECT_EQ(read_file(dir / "other.psg"), kOldOutput);
+    EXPECT_EQ(files_in(dir), (std::set<std::string>{"other.vgm", "other.psg", "song.vgm", "song.psg"}));
+  }
+}
+
 TEST(Replace, TwoRunsOnOneOutputNameLeaveOneWholeFile) {
   // a.vgm and a.vgm.old both write a.psg, with different frames.
   const Bytes first = huge_output_song(3000);
