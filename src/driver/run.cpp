@@ -23,14 +23,6 @@ struct Input {
   std::error_code folder_error;
 };
 
-// A gzip file named X.vgz gets the outputs of X.vgm (X.VGZ those of X.VGM);
-// any other keeps the naming rule of its own name.
-std::string name_for_outputs(const std::string& path, const LoadResult& loaded) {
-  if (!loaded.gzip || !has_vgz_name(path)) return path;
-  const std::string base = path.substr(0, path.size() - 4);
-  return base + (path.ends_with(".vgz") ? ".vgm" : ".VGM");
-}
-
 // Each file from a fresh record, freed before the next file is read, so that
 // nothing of one file reaches the next and memory is that of the largest.
 int convert_file(const std::string& path) {
@@ -40,7 +32,7 @@ int convert_file(const std::string& path) {
     print_load_failure(path, loaded);
     return 1;
   }
-  build_output_names(state, name_for_outputs(path, loaded));
+  build_output_names(state, name_for_outputs(path, loaded.gzip));
   PsgFiles files;
   return convert_loaded(state, files);
 }

@@ -85,7 +85,7 @@ class GzipInflater::Stream {
     if (phase_ == Phase::failed) {
       out_.clear();
     } else {
-      out_.resize(produced_);
+      out_.resize(static_cast<std::size_t>(produced_));  // never more than the buffer's size
     }
     return result_;
   }
@@ -175,7 +175,9 @@ class GzipInflater::Stream {
     const std::uint64_t wanted = size <= kHeadBytes && size_hint_ > produced_
                                      ? size_hint_
                                      : size + std::max(size / 2, kSmallestGrowth);
-    const auto capacity = static_cast<std::size_t>(std::min(wanted, limit_));
+    // With 32-bit sizes (WebAssembly) a size past SIZE_MAX is asked for as
+    // SIZE_MAX, which fails as too large, rather than cut to a small one.
+    const auto capacity = static_cast<std::size_t>(std::min({wanted, limit_, std::uint64_t{SIZE_MAX}}));
     out_.resize(static_cast<std::size_t>(produced_));  // only the bytes out are copied
     out_.reserve(capacity);
     out_.resize(capacity);
