@@ -49,6 +49,7 @@ fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(demo));
 fs.writeFileSync(path.join(inputs, "gzipped.vgm"), zlib.gzipSync(demo));
 fs.writeFileSync(path.join(inputs, "plain.vgz"), demo);
 fs.writeFileSync(path.join(inputs, "members.vgz"), Buffer.concat([zlib.gzipSync(demo.subarray(0, 300)), zlib.gzipSync(demo.subarray(300))]));
+fs.writeFileSync(path.join(inputs, "cut.vgz"), zlib.gzipSync(demo).subarray(0, 200));
 // Files too large for the page's 2 GB of memory: a gzip bomb, whose VGM head
 // says the file runs on for 4 GiB, 2.3 MB that inflate to 2.1 GiB of zeros
 // (one deflated piece of zeros repeated, each ending in a full flush so that
@@ -233,9 +234,12 @@ for (const file of files) {
   }
 }
 
-check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () =>
-  assert.deepEqual(["packed.vgz", "members.vgz", "plain.vgz", "gzipped.vgm"].map((file) => sections.find((s) => s.title.startsWith(file)).title),
-    ["packed.vgz (converted as packed.vgm)", "members.vgz (converted as members.vgm)", "plain.vgz", "gzipped.vgm"]));
+check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () => {
+  const titled = ["packed.vgz", "members.vgz", "plain.vgz", "gzipped.vgm", "bomb.vgz", "too large.vgm"];
+  assert.deepEqual(titled.map((file) => sections.find((s) => s.title.startsWith(file)).title),
+    ["packed.vgz (converted as packed.vgm)", "members.vgz (converted as members.vgm)", "plain.vgz", "gzipped.vgm",
+      "bomb.vgz", "too large.vgm"]);
+});
 
 const large = sections.find((s) => s.title === "large.vgm");
 console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["large.vgm"].milliseconds.toFixed(0)} ms on the command line (whole process)`);
