@@ -83,7 +83,6 @@ function addFiles(files) {
   convertNext();
 }
 
-
 // A job for the worker ("convert", "open" or "wav"), answered by its id.
 function ask(message, transfer = []) {
   const id = nextId++;
@@ -134,7 +133,9 @@ function showFailure(section, message) {
 function showResult(section, file, result) {
   finish(section, result.status === 0 ? "converted" : "rejected");
   // A gzip .vgz is named as the .vgm it holds; a file that failed to load has no name for outputs.
-  if (result.namedFrom && result.namedFrom !== file.name) section.querySelector("h2").textContent = `${file.name} (converted as ${result.namedFrom})`;
+  if (result.namedFrom && result.namedFrom !== file.name) {
+    section.querySelector("h2").textContent = `${file.name} (converted as ${result.namedFrom})`;
+  }
   section.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
     result.report.map((line) => line + "\n").join("")));
   if (result.outputs.length) {

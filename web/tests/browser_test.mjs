@@ -48,7 +48,8 @@ const demo = fs.readFileSync(path.join(inputs, "demo.vgm"));
 fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(demo));
 fs.writeFileSync(path.join(inputs, "gzipped.vgm"), zlib.gzipSync(demo));
 fs.writeFileSync(path.join(inputs, "plain.vgz"), demo);
-fs.writeFileSync(path.join(inputs, "members.vgz"), Buffer.concat([zlib.gzipSync(demo.subarray(0, 300)), zlib.gzipSync(demo.subarray(300))]));
+fs.writeFileSync(path.join(inputs, "members.vgz"),
+  Buffer.concat([zlib.gzipSync(demo.subarray(0, 300)), zlib.gzipSync(demo.subarray(300))]));
 fs.writeFileSync(path.join(inputs, "cut.vgz"), zlib.gzipSync(demo).subarray(0, 200));
 // Files too large for the page's 2 GB of memory: a gzip bomb, whose VGM head
 // says the file runs on for 4 GiB, 2.3 MB that inflate to 2.1 GiB of zeros
