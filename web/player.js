@@ -26,8 +26,20 @@ function playbackWorker() {
   if (!playback.worker) {
     playback.worker = new Worker(engineUrl);
     playback.worker.onmessage = (event) => queueChunk(event.data);
+    playback.worker.onerror = playback.worker.onmessageerror = playbackFailed;
   }
   return playback.worker;
+}
+
+// A failed worker ends the playback, says why, and is replaced at the next Play.
+function playbackFailed(event) {
+  event.preventDefault();
+  playback.worker.terminate();
+  playback.worker = null;
+  const { player } = playback;
+  if (!player) return;
+  player.wavNote.textContent = `The playback stopped: ${event.message || "the player's worker failed"}`;
+  player.reachEnd();
 }
 
 function audioContext() {

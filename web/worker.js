@@ -14,10 +14,17 @@ function startEngine() {
   });
 }
 
-function copyString(module, text) {
-  const size = module.lengthBytesUTF8(text) + 1;
-  const pointer = module._malloc(size);
-  module.stringToUTF8(text, pointer, size);
+// The engine's malloc gives 0 when its memory cannot grow, and nothing may
+// be written there; a size past 32 bits would wrap around on its way in.
+class OutOfMemory extends Error {
+  constructor() {
+    super("out of memory");
+  }
+}
+
+function allocate(module, size) {
+  const pointer = size < 2 ** 32 ? module._malloc(Math.max(size, 1)) : 0;
+  if (!pointer) throw new OutOfMemory();
   return pointer;
 }
 
@@ -39,21 +46,14 @@ function outputsOf(module) {
   return outputs;
 }
 
-// The AY clock of a VGM header: bits 0-29 of the field at 0x74 (bit 30 is
-// the second chip), 0 when the file is too short to hold it.
-function clockOf(bytes) {
-  if (bytes.length < 0x78) return 0;
-  return new DataView(bytes.buffer, bytes.byteOffset).getUint32(0x74, true) & 0x3fffffff;
-}
-
 // Runs use(pointers) with the PSG files copied into the engine's memory.
 function withChips(module, chips, use) {
-  const pointers = chips.map((bytes) => {
-    const pointer = module._malloc(Math.max(bytes.length, 1));
-    module.HEAPU8.set(bytes, pointer);
-    return pointer;
-  });
+  const pointers = [];
   try {
+    for (const bytes of chips) {
+      pointers.push(allocate(module, bytes.length));
+      module.HEAPU8.set(bytes, pointers[pointers.length - 1]);
+    }
     return use(pointers[0], chips[0].length, pointers[1] || 0, chips[1] ? chips[1].length : 0);
   } finally {
     pointers.forEach((pointer) => module._free(pointer));
@@ -111,23 +111,52 @@ function sendChunk(module) {
   self.postMessage({ session, left, right, seconds, ended: rendered < chunkFrames }, [left.buffer, right.buffer]);
 }
 
-function convert(module, name, bytes) {
+// Pieces of the file read at a time into the engine's memory, so that the
+// file is never held twice.
+const READ_PIECE = 16 << 20;
+
+// The file into the engine's memory, allocated before anything is read: a
+// file the engine cannot hold is not read at all.
+async function readInto(module, file, pointer) {
+  for (let at = 0; at < file.size; at += READ_PIECE) {
+    const piece = new Uint8Array(await file.slice(at, at + READ_PIECE).arrayBuffer());
+    module.HEAPU8.set(piece, pointer + at);
+  }
+}
+
+// Converts the file as the command line converts one of that name (passed as
+// UTF-8 with its terminating zero); the report as it prints it.
+async function convert(module, file) {
   report = [];
-  const input = module._malloc(Math.max(bytes.length, 1));
-  module.HEAPU8.set(bytes, input);
-  const namePointer = copyString(module, name);
-  const started = performance.now();
-  const status = module._td_convert(input, bytes.length, namePointer);
-  const milliseconds = performance.now() - started;
-  module._free(input);
-  module._free(namePointer);
+  let status = 1;
+  let milliseconds = 0;
+  let input = 0;
+  let name = 0;
+  try {
+    input = allocate(module, file.size);
+    await readInto(module, file, input);
+    const nameBytes = new TextEncoder().encode(`${file.name}\0`);
+    name = allocate(module, nameBytes.length);
+    module.HEAPU8.set(nameBytes, name);
+    const started = performance.now();
+    status = module._td_convert(input, file.size, name);
+    milliseconds = performance.now() - started;
+  } catch (error) {
+    if (error instanceof OutOfMemory) module._td_report_out_of_memory();
+    else if (error instanceof DOMException) report.push(`cannot read ${file.name}: ${error.message}`);
+    else throw error;
+  } finally {
+    if (input) module._free(input);
+    if (name) module._free(name);
+  }
   const result = {
     status,
     report: report.slice(),
     outputs: outputsOf(module),
     histogram: histogramOf(module),
     framePeriod: module._td_frame_period(),
-    clock: clockOf(bytes),
+    clock: module._td_clock(),
+    namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
     milliseconds,
   };
   module._td_release();
@@ -150,15 +179,15 @@ function buffersOf(result) {
 
 // Each job by its type, answered under its id.
 const jobs = {
-  convert: (module, { name, bytes }) => convert(module, name, new Uint8Array(bytes)),
-  open: (module, { name, bytes }) => open(module, name, new Uint8Array(bytes)),
+  convert: (module, { file }) => convert(module, file),
+  open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
 };
 
 async function answer(message) {
   const { id, type } = message;
   try {
-    const result = jobs[type](await engine, message);
+    const result = await jobs[type](await engine, message);
     self.postMessage({ id, ...result }, buffersOf(result));
   } catch (error) {
     // An aborted engine (out of memory, say) is of no further use.
