@@ -28,18 +28,6 @@ double variance(const std::vector<float>& x) {
   return squares / static_cast<double>(x.size()) - mean * mean;
 }
 
-// The amplitude of the component at `frequency`, by a Hann-windowed DFT at that one frequency.
-double amplitude_at(const std::vector<float>& x, double frequency) {
-  std::complex<double> sum = 0;
-  double window_sum = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(x.size()));
-    sum += static_cast<double>(x[i]) * window * std::polar(1.0, -2 * std::numbers::pi * frequency * static_cast<double>(i) / kTestRate);
-    window_sum += window;
-  }
-  return 2 * std::abs(sum) / window_sum;
-}
-
 TEST(Chip, ToneFrequencyIsClockOverSixteenPeriods) {
   for (const int period : {40, 111, 1000, 4095}) {  // 2771, 999, 111 and 27 Hz
     ay::Chip chip = test_chip();

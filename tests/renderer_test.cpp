@@ -183,13 +183,28 @@ TEST(RenderWav, HoldsTheRenderersSamples) {
 
 // The samples of every build (compiler, optimisation, WebAssembly) are the
 // same to the bit: no build may drift from this hash of a song's WAV file.
-TEST(RenderWav, EveryBuildRendersTheSameBytes) {
+std::uint64_t hash_of(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+std::vector<Frame> music_with_envelopes_and_noise() {
   std::vector<Frame> frames = music();
   frames.push_back({{7, 0x07}, {6, 1}, {8, 0x10}, {9, 0x10}, {10, 0x10}, {11, 2}, {13, 12}});
-  const auto wav = player::render_wav({song_of(frames, 1), song_of(music())}, {});
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-  for (const std::uint8_t byte : wav) hash = (hash ^ byte) * 1099511628211ull;
-  EXPECT_EQ(hash, 15082429749075251918u);
+  return frames;
+}
+
+TEST(RenderWav, EveryBuildRendersTheSameBytes) {
+  const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, {});
+  EXPECT_EQ(hash_of(wav), 15082429749075251918u);
+}
+
+TEST(RenderWav, EveryBuildRendersTheSameYm2149Bytes) {
+  player::RenderSettings ym;
+  ym.chip_kind = ay::ChipKind::ym2149;
+  const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, ym);
+  EXPECT_EQ(hash_of(wav), 6764678596080993326u);
 }
 
 }  // namespace

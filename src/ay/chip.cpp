@@ -18,11 +18,15 @@ constexpr std::uint8_t kUsesEnvelope = 0x10;
 constexpr std::uint32_t kMinClock = 10'000, kMaxClock = 100'000'000;
 constexpr std::uint32_t kMinRate = 8'000, kMaxRate = 384'000;
 
+bool is_ym(const ChipSettings& settings) { return settings.kind == ChipKind::ym2149; }
+
 SampleTime tick_length(const ChipSettings& settings) {
   const std::uint64_t clock = std::clamp(settings.clock_hz, kMinClock, kMaxClock);
   const std::uint64_t rate = std::clamp(settings.sample_rate, kMinRate, kMaxRate);
-  // 8 clock cycles in output samples, rounded: off by at most 2^-33 sample a tick.
-  return static_cast<SampleTime>(((8 * rate << kSampleTimeFractionBits) + clock / 2) / clock);
+  // A tick is 8 cycles of the chip's clock, which pin 26 low makes half the input clock.
+  const std::uint64_t input_cycles = is_ym(settings) && settings.pin26_low ? 16 : 8;
+  // In output samples, rounded: off by at most 2^-33 sample a tick.
+  return static_cast<SampleTime>(((input_cycles * rate << kSampleTimeFractionBits) + clock / 2) / clock);
 }
 
 std::uint32_t at_least_one(std::uint32_t period) { return std::max(period, 1u); }
@@ -37,6 +41,10 @@ SideGains panning_gains(Panning panning) {
 
 Chip::Chip(const ChipSettings& settings)
     : tick_length_(tick_length(settings)),
+      envelope_(is_ym(settings) ? Envelope::kYmStepsPerRamp : Envelope::kAyStepsPerRamp),
+      envelope_ticks_per_period_(is_ym(settings) ? 1 : 2),
+      envelope_levels_(is_ym(settings) ? kYmLevels.data() : kLevels.data()),
+      fixed_levels_(is_ym(settings) ? kYmFixedLevels.data() : kLevels.data()),
       left_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)),
       right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {
   update_activity();  // nothing runs until a write lets it be heard
@@ -71,7 +79,7 @@ void Chip::apply_register(std::uint8_t reg) {
   } else if (reg == 6) {
     set_period(kNoise, 2 * at_least_one(registers_[6]));
   } else if (reg == 11 || reg == 12) {
-    set_period(kEnvelope, 2 * at_least_one(pair_value(11)));
+    set_period(kEnvelope, envelope_ticks_per_period_ * at_least_one(pair_value(11)));
   } else if (reg == kEnvelopeShape) {
     envelope_.restart(registers_[kEnvelopeShape]);
     counters_[kEnvelope].last = tick_;
@@ -93,7 +101,7 @@ void Chip::update_channel_setup() {
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const std::uint8_t amplitude = muted_[channel] ? 0 : registers_[kFirstAmplitude + channel];
     if (amplitude & kUsesEnvelope) follows_envelope_ |= 1u << channel;
-    fixed_level_[channel] = (amplitude & kUsesEnvelope) ? 0.0f : kLevels[amplitude & 0x0Fu];
+    fixed_level_[channel] = (amplitude & kUsesEnvelope) ? 0.0f : fixed_levels_[amplitude & 0x0Fu];
   }
 }
 
@@ -148,7 +156,7 @@ void Chip::catch_up() {
 // Mixer, per channel: (tone or tone off) and (noise or noise off) lets the level through.
 void Chip::update_outputs(SampleTime time) {
   const unsigned open = (tone_high_ | tone_off_) & (noise_.output() ? 7u : noise_off_);
-  const float envelope_level = kLevels[static_cast<std::size_t>(envelope_.level())];
+  const float envelope_level = envelope_levels_[envelope_.level()];
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const unsigned bit = 1u << channel;
     const float level = !(open & bit) ? 0.0f : (follows_envelope_ & bit) ? envelope_level : fixed_level_[channel];

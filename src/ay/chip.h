@@ -1,13 +1,14 @@
 #pragma once
-// One AY-3-8910: its registers, three tone generators, the noise generator,
-// the envelope, the logarithmic levels, the mixer, and the path from the
-// chip's own rate to the output rate (band-limited steps, then a DC filter).
-// Knows nothing of any file format.
+// One AY-3-8910 or YM2149: its registers, three tone generators, the noise
+// generator, the envelope, the logarithmic levels, the mixer, and the path
+// from the chip's own rate to the output rate (band-limited steps, then a DC
+// filter). Knows nothing of any file format. The YM2149 differs in its
+// envelope (32 steps a ramp, each half as long), its 5-bit converter (a fixed
+// level v is code 2v + 1) and its pin 26, which when low halves the clock.
 //
 // Left out: the I/O ports (R14, R15 are kept, no sound); the load-dependent,
 // not quite additive way the three outputs of a real chip mix (here a plain
-// sum of the level table's values); the YM2149's 32-step envelope and its
-// other level table; register writes between two output samples (writes take
+// sum of the level table's values); register writes between two output samples (writes take
 // effect at the sample boundary where render_add last stopped); any filtering
 // of a real machine's output but its DC-blocking capacitor and the band limit
 // just below half the sample rate. At power-on the registers are 0, the noise
@@ -32,9 +33,13 @@ enum class Panning : std::uint8_t { mono, abc };  // abc: A left, B centre, C ri
 inline constexpr std::array<std::uint8_t, 16> kRegisterMasks{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                                              0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
+enum class ChipKind : std::uint8_t { ay8910, ym2149 };
+
 struct ChipSettings {
   std::uint32_t clock_hz = 1773400;
   std::uint32_t sample_rate = 44100;
+  ChipKind kind = ChipKind::ay8910;
+  bool pin26_low = false;  // YM2149 only (the AY's pin 26 is a test pin): the clock halved
 };
 
 // Gains of A, B, C on each side; on each side they sum to 1.
@@ -63,7 +68,8 @@ class Chip {
 
  private:
   // The chip steps at clock / 8, a tick: a tone flips every TP ticks, the
-  // noise shifts every 2 NP ticks, the envelope steps every 2 EP ticks.
+  // noise shifts every 2 NP ticks, the envelope steps every 2 EP ticks on
+  // the AY and every EP ticks on the YM.
   struct Counter {
     std::int64_t last = 0;    // the tick it last fired or was reset at
     std::uint32_t period = 1; // in ticks
@@ -106,6 +112,9 @@ class Chip {
   NoiseRegister noise_;
   unsigned noise_run_ = 1;  // shifts from the last one to the next event
   Envelope envelope_;
+  std::uint32_t envelope_ticks_per_period_;  // ticks of one envelope step per unit of EP
+  const float* envelope_levels_;  // the converter's output for each envelope level
+  const float* fixed_levels_;     // for each fixed level of R8-R10
 
   // From the registers and the mutes, bit per channel or per channel's level.
   unsigned tone_off_ = 0;

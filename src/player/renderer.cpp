@@ -67,7 +67,7 @@ Renderer::Renderer(std::vector<PsgSong> chips, const RenderSettings& settings)
 void Renderer::reset_chips(std::size_t frame) {
   chips_.clear();
   for (std::size_t chip = 0; chip < songs_.size(); ++chip) {
-    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate});
+    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate, settings_.chip_kind, settings_.pin26_low});
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }

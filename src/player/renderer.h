@@ -1,5 +1,6 @@
 #pragma once
-// Plays one or two PSG songs through AY chips into 16-bit stereo PCM.
+// Plays one or two PSG songs through AY-3-8910 or YM2149 chips into 16-bit
+// stereo PCM.
 //
 // Frame k of the playback (counted from frame 0 of the song, also across a
 // seek) starts at sample round(k * sample_rate / frame_rate_hz); each frame's
@@ -25,6 +26,8 @@ namespace player {
 struct RenderSettings {
   double frame_rate_hz = 50.0;  // taken as 50 outside 1..1000
   std::uint32_t clock_hz = 1773400;
+  ay::ChipKind chip_kind = ay::ChipKind::ay8910;
+  bool pin26_low = false;  // YM2149 only: the clock halved
   std::uint32_t sample_rate = 44100;  // taken as the nearest of 8000..384000
   bool stereo = true;    // one chip: ABC stereo; two chips: chip 1 left, chip 2 right; false: mono
   bool repeat = true;    // after the last frame, go on from the loop frame (if the song has one)
