@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "player/renderer.h"
@@ -87,20 +88,55 @@ TEST(Renderer, EndsAfterTheLastFrame) {
   }
 }
 
-TEST(Renderer, SeekStartsFreshChipsWithTheRegistersOfTheFramesBefore) {
-  player::Renderer renderer({song_of(music())}, {});
-  rendered(renderer, 1234);
-  renderer.seek(3);
-  EXPECT_EQ(renderer.position_frame(), 3u);
-  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 3 / 50.0);
-  // What frames 0-2 leave (R13 last written 10), then frame 3's writes, in one frame.
-  const std::vector<Frame> from_three{{{0, 160}, {1, 0}, {2, 120}, {3, 0}, {4, 90}, {5, 0}, {6, 5}, {7, 0x30}, {8, 13},
-                                       {9, 0x10}, {10, 10}, {11, 20}, {12, 0}, {13, 10}, {1, 1}, {7, 0x38}, {8, 11}},
-                                      music()[4], music()[5]};
-  player::Renderer expected({song_of(from_three)}, {});
-  EXPECT_EQ(rendered(renderer, 3 * kFrameSamples), rendered(expected, 3 * kFrameSamples));
-  EXPECT_EQ(renderer.position_frame(), 5u);
-  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 6 / 50.0);
+// A seek plays the frames before the target unheard: the registers they
+// leave, and each generator in the phase they leave it. Three frames set up a
+// tone, the noise and an envelope at level 0; the fourth turns them up. From
+// there a seek gives the very samples of a play from the start, which has
+// been silent so far.
+TEST(Renderer, SeekKeepsEachGeneratorsPhase) {
+  const std::vector<Frame> frames{{{0, 77}, {2, 201}, {6, 3}, {7, 0x30}, {11, 30}, {13, 14}},
+                                  {{4, 33}, {13, 10}},
+                                  {{1, 1}},
+                                  {{8, 15}, {9, 0x10}, {10, 9}},
+                                  {{0, 90}},
+                                  {}};
+  player::Renderer played({song_of(frames)}, {}), sought({song_of(frames)}, {});
+  EXPECT_TRUE(all_zero(rendered(played, 3 * kFrameSamples)));
+  rendered(sought, 1234);
+  sought.seek(3);
+  EXPECT_EQ(sought.position_frame(), 3u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 3 / 50.0);
+  const auto heard = rendered(sought, 3 * kFrameSamples);
+  EXPECT_FALSE(all_zero(heard));
+  EXPECT_EQ(heard, rendered(played, 3 * kFrameSamples));
+  EXPECT_EQ(sought.position_frame(), 5u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 6 / 50.0);
+}
+
+// An envelope that fell to 0 and holds there stays silent after a seek past
+// its end; replaying its fall would click.
+TEST(Renderer, SeekIntoAHeldEnvelopeStaysHeld) {
+  std::vector<Frame> frames(10);
+  frames[0] = {{7, 0x3F}, {8, 0x10}, {9, 0x10}, {10, 0x10}, {11, 1}, {13, 0}};  // falls within 3 ms
+  player::Renderer renderer({song_of(frames)}, {});
+  renderer.seek(5);
+  EXPECT_TRUE(all_zero(rendered(renderer, 5 * kFrameSamples)));
+}
+
+// A channel muted before a seek is muted after it: here the same samples as
+// a song in which that channel never sounds.
+TEST(Renderer, AMuteIsKeptAcrossASeek) {
+  std::vector<Frame> silent_a = music();
+  for (Frame& frame : silent_a) {
+    for (auto& [reg, value] : frame) {
+      if (reg == 8) value = 0;
+    }
+  }
+  player::Renderer muted({song_of(music())}, {}), without_a({song_of(silent_a)}, {});
+  muted.set_muted(0, true);
+  muted.seek(2);
+  without_a.seek(2);
+  EXPECT_EQ(rendered(muted, 4 * kFrameSamples), rendered(without_a, 4 * kFrameSamples));
 }
 
 TEST(Renderer, MutingSilencesOneChannelOnly) {
@@ -130,6 +166,15 @@ TEST(Renderer, TwoChipsOnePerSideOrBothInMono) {
   const auto mixed = rendered(both, 6 * kFrameSamples);
   EXPECT_EQ(side(mixed, 0), side(mixed, 1));
   EXPECT_FALSE(all_zero(side(mixed, 0)));
+}
+
+// After the last frame a looping song goes back to the loop frame, and so
+// does the position: it is the one within the song, not the time played.
+TEST(Renderer, PositionAfterALoopIsWithinTheSong) {
+  player::Renderer renderer({song_of(music(), 2)}, {});
+  rendered(renderer, 6 * kFrameSamples + 100);
+  EXPECT_EQ(renderer.position_frame(), 2u);
+  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 2 / 50.0 + 100 / 44100.0);
 }
 
 TEST(Renderer, PiecesOfAnySizeGiveTheSameSamples) {

@@ -69,6 +69,17 @@ void Chip::set_muted(int channel, bool muted) {
   update_outputs(0);
 }
 
+void Chip::pass_unheard(std::size_t samples) {
+  catch_up();
+  running_ = 0;  // every counter parked: catch_up counts their firings
+  const SampleTime end = static_cast<SampleTime>(samples) << kSampleTimeFractionBits;
+  skip_quiet_ticks(end);
+  now_ -= end;
+  catch_up();
+  update_activity();
+  update_outputs(0);
+}
+
 void Chip::apply_register(std::uint8_t reg) {
   const auto pair_value = [this](std::size_t low) {
     return static_cast<std::uint32_t>(registers_[low] | registers_[low + 1] << 8);

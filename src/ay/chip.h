@@ -64,6 +64,12 @@ class Chip {
   void render_add(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                   const std::array<float, 3>& right_gain);
 
+  // Lets `samples` output samples go by unheard: the generators run on, by
+  // arithmetic alone, and nothing is added to any output. Playing writes
+  // with these between them brings a chip to where a song has put it, each
+  // generator in its phase, in time proportional to the writes.
+  void pass_unheard(std::size_t samples);
+
   const std::array<std::uint8_t, 16>& registers() const { return registers_; }
 
  private:

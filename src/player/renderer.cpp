@@ -38,17 +38,6 @@ std::int16_t to_pcm(float value) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
 }
 
-// The registers the frames before `frame` leave, and whether R13 was written.
-RegisterState registers_before(const PsgSong& song, std::size_t frame, bool& shape_written) {
-  RegisterState registers{};
-  shape_written = false;
-  for (std::size_t f = 0; f < std::min(frame, song.frame_count()); ++f) {
-    apply_frame(song, f, registers);
-    shape_written = shape_written || registers[kEnvelopeRestarted] != 0;
-  }
-  return registers;
-}
-
 void play_frame(ay::Chip& chip, const PsgSong& song, std::size_t frame) {
   const auto writes = song.frame_writes(frame);
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
@@ -71,10 +60,10 @@ void Renderer::reset_chips(std::size_t frame) {
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }
-    bool shape_written = false;
-    const auto registers = registers_before(songs_[chip], frame, shape_written);
-    for (std::uint8_t reg = 0; reg < kEnvelopeShape; ++reg) chips_.back().write(reg, registers[reg]);
-    if (shape_written) chips_.back().write(kEnvelopeShape, registers[kEnvelopeShape]);
+    for (std::size_t f = 0; f < frame; ++f) {
+      play_frame(chips_.back(), songs_[chip], f);
+      chips_.back().pass_unheard(static_cast<std::size_t>(frame_start_sample(f + 1) - frame_start_sample(f)));
+    }
   }
 }
 

@@ -9,8 +9,10 @@
 // frame with the registers as they are (as a player on the real machine
 // does). With two chips the loop frame is the first chip's, or the second's
 // when the first has none. A seek starts fresh chips with the registers the
-// frames before the target leave. Output: a level of 15 on all three channels
-// of a side is full scale before the DC filter; beyond full scale it clips.
+// frames before the target leave, each generator in the phase those frames
+// leave it (an envelope that has ended stays ended). Output: a level of 15 on
+// all three channels of a side is full scale before the DC filter; beyond
+// full scale it clips.
 
 #include <array>
 #include <cstddef>
