@@ -177,6 +177,48 @@ TEST(Renderer, PositionAfterALoopIsWithinTheSong) {
   EXPECT_DOUBLE_EQ(renderer.position_seconds(), 2 / 50.0 + 100 / 44100.0);
 }
 
+std::size_t clipped_samples(const std::vector<std::int16_t>& samples) {
+  return static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [](std::int16_t s) {
+    return s == 32767 || s == -32768;
+  }));
+}
+
+// Three channels at level 15 through the band limit and the DC filter, on
+// one chip (ABC and mono) and on two in mono, never reach full scale.
+TEST(Renderer, FullScaleHasHeadroom) {
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+  };
+  std::vector<Frame> held_then_high(60, Frame{});
+  held_then_high[0] = {{7, 0x3F}, {8, 15}, {9, 15}, {10, 15}};         // a constant level a second long,
+  held_then_high[50] = {{0, 1}, {2, 1}, {4, 1}, {6, 1}, {7, 0x00}};    // then the highest tones and noise
+  std::vector<Frame> held_then_dropped(60, Frame{});
+  held_then_dropped[0] = {{7, 0x3F}, {8, 15}, {9, 15}, {10, 15}};
+  held_then_dropped[50] = {{8, 0}, {9, 0}, {10, 0}};
+  const Case cases[] = {
+      {"a first note of three tones", {{{0, 200}, {2, 150}, {4, 100}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}, {}}},
+      {"three tones at one period", {{{0, 100}, {2, 100}, {4, 100}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}}},
+      {"high tones", {{{0, 2}, {2, 3}, {4, 5}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}}},
+      {"a held level, then high tones and noise", held_then_high},
+      {"a held level, then silence", held_then_dropped},
+  };
+  for (const Case& c : cases) {
+    for (const bool stereo : {true, false}) {
+      player::RenderSettings settings;
+      settings.stereo = stereo;
+      settings.repeat = false;
+      player::Renderer one({song_of(c.frames)}, settings);
+      EXPECT_EQ(clipped_samples(rendered(one, 60 * kFrameSamples)), 0u) << c.what << (stereo ? ", ABC" : ", mono");
+    }
+    player::RenderSettings mono;
+    mono.stereo = false;
+    mono.repeat = false;
+    player::Renderer two({song_of(c.frames), song_of(c.frames)}, mono);
+    EXPECT_EQ(clipped_samples(rendered(two, 60 * kFrameSamples)), 0u) << c.what << ", two chips in mono";
+  }
+}
+
 TEST(Renderer, PiecesOfAnySizeGiveTheSameSamples) {
   player::Renderer whole({song_of(music(), 1)}, {});
   const auto expected = rendered(whole, 9000);
@@ -242,14 +284,14 @@ std::vector<Frame> music_with_envelopes_and_noise() {
 
 TEST(RenderWav, EveryBuildRendersTheSameBytes) {
   const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, {});
-  EXPECT_EQ(hash_of(wav), 15082429749075251918u);
+  EXPECT_EQ(hash_of(wav), 5663981998969138871u);
 }
 
 TEST(RenderWav, EveryBuildRendersTheSameYm2149Bytes) {
   player::RenderSettings ym;
   ym.chip_kind = ay::ChipKind::ym2149;
   const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, ym);
-  EXPECT_EQ(hash_of(wav), 6764678596080993326u);
+  EXPECT_EQ(hash_of(wav), 7491262526087909260u);
 }
 
 }  // namespace

@@ -15,7 +15,12 @@ namespace player {
 namespace {
 
 constexpr std::size_t kBlockFrames = 1024;  // sample frames mixed at a time
-constexpr float kFullScale = 32767.0f;
+// Three channels at level 15 on a side are 0.6 of full scale. The band limit
+// rings past a step (by 13% at one step, by at most 52% of the swing for the
+// worst pattern of steps) and the DC filter moves a long-held level's swing
+// to either side of 0: at most 1.53 times the level of three channels, and
+// 0.6 of that is within full scale.
+constexpr float kFullScale = 0.6f * 32767.0f;
 
 RenderSettings sanitized(RenderSettings settings) {
   if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;

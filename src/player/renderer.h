@@ -11,8 +11,8 @@
 // when the first has none. A seek starts fresh chips with the registers the
 // frames before the target leave, each generator in the phase those frames
 // leave it (an envelope that has ended stays ended). Output: a level of 15 on
-// all three channels of a side is full scale before the DC filter; beyond
-// full scale it clips.
+// all three channels of a side is 0.6 of full scale, which leaves room for
+// the band limit's ringing and the DC filter's swing: nothing clips.
 
 #include <array>
 #include <cstddef>
