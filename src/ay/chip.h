@@ -1,8 +1,8 @@
 #pragma once
 // One AY-3-8910 or YM2149: its registers, three tone generators, the noise
-// generator, the envelope, the logarithmic levels, the mixer, and the path
-// from the chip's own rate to the output rate (band-limited steps, then a DC
-// filter). Knows nothing of any file format. The YM2149 differs in its
+// generator, the envelope, the logarithmic levels and the mixer; its output
+// stage (output_stage.h) takes the changes from the chip's own rate to the
+// output rate. Knows nothing of any file format. The YM2149 differs in its
 // envelope (32 steps a ramp, each half as long), its 5-bit converter (a fixed
 // level v is code 2v + 1) and its pin 26, which when low halves the clock.
 //
@@ -20,14 +20,11 @@
 #include <cstdint>
 #include <span>
 
-#include "ay/band_limited_steps.h"
-#include "ay/dc_filter.h"
 #include "ay/envelope.h"
 #include "ay/noise.h"
+#include "ay/output_stage.h"
 
 namespace ay {
-
-enum class Panning : std::uint8_t { mono, abc };  // abc: A left, B centre, C right
 
 // The bits each register has on the chip; the others read back as 0.
 inline constexpr std::array<std::uint8_t, 16> kRegisterMasks{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
@@ -41,13 +38,6 @@ struct ChipSettings {
   ChipKind kind = ChipKind::ay8910;
   bool pin26_low = false;  // YM2149 only (the AY's pin 26 is a test pin): the clock halved
 };
-
-// Gains of A, B, C on each side; on each side they sum to 1.
-struct SideGains {
-  std::array<float, 3> left;
-  std::array<float, 3> right;
-};
-SideGains panning_gains(Panning panning);
 
 class Chip {
  public:
@@ -97,12 +87,6 @@ class Chip {
   void update_channel_setup();
   void update_activity();
   void update_outputs(SampleTime time);
-  void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
-                const std::array<float, 3>& right_gain);
-  void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
-  void filter_changes_into(std::span<float> interleaved_stereo, std::size_t first);
-  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side);
-  void filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};
@@ -128,11 +112,8 @@ class Chip {
   unsigned follows_envelope_ = 0;      // and not muted
   std::array<float, 3> fixed_level_{}; // a level from R8-R10 (0 if muted or following the envelope)
 
-  std::array<float, 3> output_{};      // each channel's present level
-  std::array<StepBuffer, 3> steps_{};  // each channel's band-limited changes
-  std::uint64_t samples_rendered_ = 0;  // sets where the filters settle
-  DcFilter left_filter_;
-  DcFilter right_filter_;
+  std::array<float, 3> output_{};  // each channel's present level
+  OutputStage output_stage_;
 };
 
 }  // namespace ay
