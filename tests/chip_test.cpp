@@ -83,6 +83,34 @@ TEST(Chip, NoiseSpectrumIsFlatWithinTheBand) {
   }
 }
 
+// The noise holds each bit for 16 NP clock cycles: its spectrum, that of a
+// held random sequence, has a null at the shift rate and not at half of it.
+TEST(Chip, NoiseShiftsEverySixteenPeriodClockCycles) {
+  ay::Chip chip = test_chip();
+  write_registers(chip, {{6, 31}, {7, 0x37}, {8, 15}});  // shifts at 3575 Hz
+  constexpr std::size_t n = 65536;
+  const auto power = power_spectrum(settled(chip, n), n);
+  const auto band_power = [&](double centre) {  // within 0.5% of centre
+    double sum = 0;
+    for (std::size_t k = 0; k < power.size(); ++k) {
+      if (std::abs(bin_frequency(k, n) - centre) < centre * 0.005) sum += power[k];
+    }
+    return sum;
+  };
+  const double shift_rate = kTestClock / (16.0 * 31);
+  EXPECT_LT(decibels(band_power(shift_rate) / band_power(shift_rate / 2)), -20.0);
+  EXPECT_LT(decibels(band_power(2 * shift_rate) / band_power(1.5 * shift_rate)), -20.0);
+}
+
+// R6 holds five bits: the bits above them neither sound nor read back.
+TEST(Chip, NoisePeriodTakesFiveBitsOfR6) {
+  ay::Chip high_bits = test_chip(), five_bits = test_chip();
+  write_registers(high_bits, {{6, 0xE1}, {7, 0x37}, {8, 15}});
+  write_registers(five_bits, {{6, 0x01}, {7, 0x37}, {8, 15}});
+  EXPECT_EQ(high_bits.registers()[6], 0x01);
+  EXPECT_EQ(render(high_bits, 4410), render(five_bits, 4410));
+}
+
 TEST(Chip, EnvelopeFormsRepeatEvery256PeriodsPerRamp) {
   struct Case {
     int shape;

@@ -259,6 +259,23 @@ TEST(RenderWav, TheMusicOnceAndItsLoopOnceMore) {
   }
 }
 
+// The header of a 16-bit stereo file, byte for byte: its byte rate is the
+// sample rate times 4 bytes a sample frame, its block align 4.
+TEST(WavHeader, ByteRateIsFourBytesPerSampleFrame) {
+  const std::vector<std::uint8_t> expected{
+      'R', 'I', 'F', 'F', 0x24, 0x10, 0x00, 0x00,  // 36 + 4096 bytes follow
+      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      16, 0, 0, 0,                                 // the format chunk's size
+      1, 0, 2, 0,                                  // PCM, 2 channels
+      0x44, 0xAC, 0x00, 0x00,                      // 44100 sample frames a second
+      0x10, 0xB1, 0x02, 0x00,                      // 176400 bytes a second
+      4, 0, 16, 0,                                 // 4 bytes a sample frame, 16 bits a sample
+      'd', 'a', 't', 'a', 0x00, 0x10, 0x00, 0x00}; // 1024 sample frames
+  std::vector<std::uint8_t> header;
+  player::append_wav_header(header, 1024, 44100);
+  EXPECT_EQ(header, expected);
+}
+
 TEST(RenderWav, HoldsTheRenderersSamples) {
   const auto wav = player::render_wav({song_of(music(), 3)}, {});
   player::Renderer renderer({song_of(music(), 3)}, {});
