@@ -61,6 +61,8 @@ class Chip {
   void pass_unheard(std::size_t samples);
 
   const std::array<std::uint8_t, 16>& registers() const { return registers_; }
+  // The envelope has ended at 0 (or never started): a channel following it is silent.
+  bool envelope_silent() const { return envelope_.holding() && envelope_.level() == 0; }
 
  private:
   // The chip steps at clock / 8, a tick: a tone flips every TP ticks, the
