@@ -285,6 +285,21 @@ TEST(RenderWav, HoldsTheRenderersSamples) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), wav.begin() + player::kWavHeaderSize));
 }
 
+// Piece by piece, the same bytes as the whole file, of the size it says.
+TEST(WavStream, PiecesMakeTheWholeFile) {
+  player::RenderSettings settings;
+  settings.sample_rate = 48000;
+  settings.stereo = false;
+  const auto whole = player::render_wav({song_of(music(), 2)}, settings);
+  for (const std::size_t piece : {1u, 4096u, 10000u, 1u << 20}) {
+    player::WavStream stream({song_of(music(), 2)}, settings);
+    EXPECT_EQ(stream.size(), whole.size());
+    std::vector<std::uint8_t> joined;
+    for (auto bytes = stream.next(piece); !bytes.empty(); bytes = stream.next(piece)) joined.insert(joined.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(joined, whole) << "pieces of " << piece;
+  }
+}
+
 // The samples of every build (compiler, optimisation, WebAssembly) are the
 // same to the bit: no build may drift from this hash of a song's WAV file.
 std::uint64_t hash_of(const std::vector<std::uint8_t>& bytes) {

@@ -175,6 +175,39 @@ std::size_t wav_sample_frames(const Renderer& renderer, const RenderSettings& se
 
 }  // namespace
 
+namespace {
+
+RenderSettings wav_settings(RenderSettings settings) {
+  settings = sanitized(settings);
+  settings.repeat = true;
+  return settings;
+}
+
+}  // namespace
+
+WavStream::WavStream(std::vector<PsgSong> chips, RenderSettings settings)
+    : renderer_(std::move(chips), wav_settings(settings)),
+      sample_frames_(wav_sample_frames(renderer_, wav_settings(settings))),
+      size_(kWavHeaderSize + 4 * sample_frames_),
+      sample_rate_(wav_settings(settings).sample_rate),
+      block_(2 * kBlockFrames) {}
+
+std::span<const std::uint8_t> WavStream::next(std::size_t max_bytes) {
+  piece_.clear();
+  if (!header_sent_) {
+    append_wav_header(piece_, static_cast<std::uint32_t>(sample_frames_), sample_rate_);
+    header_sent_ = true;
+  }
+  while (written_ < sample_frames_ && piece_.size() + 4 * kBlockFrames <= std::max(max_bytes, 4 * kBlockFrames)) {
+    const std::size_t ask = std::min(kBlockFrames, sample_frames_ - written_);
+    const std::size_t got = renderer_.render(std::span<std::int16_t>(block_.data(), 2 * ask));
+    append_samples(piece_, std::span<const std::int16_t>(block_.data(), 2 * got));
+    written_ += got;
+    if (got < ask) written_ = sample_frames_;  // not reached, as in render_wav
+  }
+  return piece_;
+}
+
 std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings) {
   settings = sanitized(settings);
   settings.repeat = true;

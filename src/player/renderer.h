@@ -75,4 +75,26 @@ class Renderer {
 // bytes of a 16-bit PCM stereo WAV file (cut short below 4 GiB of samples).
 std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings);
 
+// The same bytes a piece at a time, for a caller that keeps the file
+// elsewhere: only one piece is held here.
+class WavStream {
+ public:
+  WavStream(std::vector<PsgSong> chips, RenderSettings settings);
+
+  std::size_t size() const { return size_; }  // of the whole file, in bytes
+  // The next bytes of the file, the header and then whole sample frames, at
+  // most about max_bytes of them (the header at least); empty at the end.
+  std::span<const std::uint8_t> next(std::size_t max_bytes);
+
+ private:
+  Renderer renderer_;
+  std::size_t sample_frames_;
+  std::size_t size_;
+  std::uint32_t sample_rate_;
+  std::size_t written_ = 0;  // sample frames
+  bool header_sent_ = false;
+  std::vector<std::uint8_t> piece_;
+  std::vector<std::int16_t> block_;
+};
+
 }  // namespace player
