@@ -89,28 +89,31 @@ TEST(Renderer, EndsAfterTheLastFrame) {
 }
 
 // A seek plays the frames before the target unheard: the registers they
-// leave, and each generator in the phase they leave it. Three frames set up a
-// tone, the noise and an envelope at level 0; the fourth turns them up. From
-// there a seek gives the very samples of a play from the start, which has
-// been silent so far.
+// leave, and each generator in the phase they leave it. Six frames (two of
+// them without writes) set up a tone, the noise and an envelope at level 0;
+// the seventh turns them up. From there a seek gives the very samples of a
+// play from the start, which has been silent so far.
 TEST(Renderer, SeekKeepsEachGeneratorsPhase) {
   const std::vector<Frame> frames{{{0, 77}, {2, 201}, {6, 3}, {7, 0x30}, {11, 30}, {13, 14}},
                                   {{4, 33}, {13, 10}},
+                                  {},
+                                  {},
                                   {{1, 1}},
+                                  {},
                                   {{8, 15}, {9, 0x10}, {10, 9}},
                                   {{0, 90}},
                                   {}};
   player::Renderer played({song_of(frames)}, {}), sought({song_of(frames)}, {});
-  EXPECT_TRUE(all_zero(rendered(played, 3 * kFrameSamples)));
+  EXPECT_TRUE(all_zero(rendered(played, 6 * kFrameSamples)));
   rendered(sought, 1234);
-  sought.seek(3);
-  EXPECT_EQ(sought.position_frame(), 3u);
-  EXPECT_DOUBLE_EQ(sought.position_seconds(), 3 / 50.0);
+  sought.seek(6);
+  EXPECT_EQ(sought.position_frame(), 6u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 6 / 50.0);
   const auto heard = rendered(sought, 3 * kFrameSamples);
   EXPECT_FALSE(all_zero(heard));
   EXPECT_EQ(heard, rendered(played, 3 * kFrameSamples));
-  EXPECT_EQ(sought.position_frame(), 5u);
-  EXPECT_DOUBLE_EQ(sought.position_seconds(), 6 / 50.0);
+  EXPECT_EQ(sought.position_frame(), 8u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 9 / 50.0);
 }
 
 // An envelope that fell to 0 and holds there stays silent after a seek past

@@ -50,7 +50,7 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
   apply_register(reg);
   update_channel_setup();
   update_activity();
-  update_outputs(0);  // a write lands where the last render_add stopped
+  if (!unheard_) update_outputs(0);  // a write lands where the last render_add stopped
 }
 
 void Chip::set_muted(int channel, bool muted) {
@@ -59,18 +59,25 @@ void Chip::set_muted(int channel, bool muted) {
   muted_[static_cast<std::size_t>(channel)] = muted;
   update_channel_setup();
   update_activity();
-  update_outputs(0);
+  if (!unheard_) update_outputs(0);
 }
 
-void Chip::pass_unheard(std::size_t samples) {
+void Chip::pass_unheard(std::uint64_t samples) {
+  if (samples == 0) return;
   catch_up();
   running_ = 0;  // every counter parked: catch_up counts their firings
-  const SampleTime end = static_cast<SampleTime>(samples) << kSampleTimeFractionBits;
-  skip_quiet_ticks(end);
-  now_ -= end;
-  catch_up();
+  // In pieces that keep every product of ticks and tick lengths inside 64 bits.
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 24;
+  for (std::uint64_t left = samples; left > 0;) {
+    const std::uint64_t piece = std::min(left, kPiece);
+    const SampleTime end = static_cast<SampleTime>(piece) << kSampleTimeFractionBits;
+    skip_quiet_ticks(end);
+    now_ -= end;
+    catch_up();
+    left -= piece;
+  }
   update_activity();
-  update_outputs(0);
+  unheard_ = true;  // the outputs follow at the next render, once for all that passed
 }
 
 void Chip::apply_register(std::uint8_t reg) {
@@ -230,6 +237,10 @@ void Chip::skip_quiet_ticks(SampleTime end) {
 
 void Chip::render_add(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                       const std::array<float, 3>& right_gain) {
+  if (unheard_) {
+    unheard_ = false;
+    update_outputs(0);
+  }
   std::size_t done = 0;
   const std::size_t frames = interleaved_stereo.size() / 2;
   while (done < frames) {

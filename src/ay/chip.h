@@ -58,11 +58,14 @@ class Chip {
   // arithmetic alone, and nothing is added to any output. Playing writes
   // with these between them brings a chip to where a song has put it, each
   // generator in its phase, in time proportional to the writes.
-  void pass_unheard(std::size_t samples);
+  void pass_unheard(std::uint64_t samples);
 
   const std::array<std::uint8_t, 16>& registers() const { return registers_; }
   // The envelope has ended at 0 (or never started): a channel following it is silent.
   bool envelope_silent() const { return envelope_.holding() && envelope_.level() == 0; }
+  // Whether envelope_silent() can change before the next write: not once it
+  // holds, nor for a shape that loops.
+  bool envelope_settled() const { return envelope_.holding() || envelope_.loops(); }
 
  private:
   // The chip steps at clock / 8, a tick: a tone flips every TP ticks, the
@@ -115,6 +118,7 @@ class Chip {
   std::array<float, 3> fixed_level_{}; // a level from R8-R10 (0 if muted or following the envelope)
 
   std::array<float, 3> output_{};  // each channel's present level
+  bool unheard_ = false;           // passed unheard since output_ was last brought up to date
   OutputStage output_stage_;
 };
 

@@ -50,6 +50,8 @@ void Envelope::restart(std::uint8_t shape) {
   update_level();
 }
 
+bool Envelope::loops() const { return !holding_ && !is_hold(kShapes[shape_].then); }
+
 void Envelope::advance(std::uint64_t steps) {
   if (holding_) return;
   const Shape& shape = kShapes[shape_];

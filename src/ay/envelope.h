@@ -22,6 +22,7 @@ class Envelope {
   void advance(std::uint64_t steps);   // exactly as `steps` calls of step()
   int level() const { return level_; }  // 0 .. steps per ramp - 1
   bool holding() const { return holding_; }
+  bool loops() const;  // a shape that never holds, once restarted (8, 10, 12, 14)
 
  private:
   void update_level();

@@ -65,10 +65,15 @@ void Renderer::reset_chips(std::size_t frame) {
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }
-    for (std::size_t f = 0; f < frame; ++f) {
+    // Frames without writes pass together: a seek costs the writes, not the frames.
+    std::uint64_t unheard_from = 0;
+    for (std::size_t f = 0; f < std::min(frame, songs_[chip].frame_count()); ++f) {
+      if (songs_[chip].frame_writes(f).empty()) continue;
+      chips_.back().pass_unheard(frame_start_sample(f) - frame_start_sample(unheard_from));
       play_frame(chips_.back(), songs_[chip], f);
-      chips_.back().pass_unheard(static_cast<std::size_t>(frame_start_sample(f + 1) - frame_start_sample(f)));
+      unheard_from = f;
     }
+    chips_.back().pass_unheard(frame_start_sample(frame) - frame_start_sample(unheard_from));
   }
 }
 

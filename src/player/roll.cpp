@@ -44,6 +44,12 @@ std::uint64_t frame_start_sample(std::size_t frame, double frame_rate_hz) {
   return static_cast<std::uint64_t>(static_cast<double>(frame) * kRollSampleRate / frame_rate_hz + 0.5);
 }
 
+bool stays_as_it_is(const ay::Chip& chip) {
+  const auto& r = chip.registers();
+  const bool follows_envelope = ((r[8] | r[9] | r[10]) & 0x10) != 0;
+  return !follows_envelope || chip.envelope_settled();
+}
+
 // The notes of one frame into the columns it covers.
 class Picture {
  public:
@@ -94,11 +100,19 @@ void for_each_heard_frame(const PsgSong& song, const RollSettings& settings,
   const double rate = settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0 ? settings.frame_rate_hz : 50.0;
   ay::Chip chip(ay::ChipSettings{settings.clock_hz, kRollSampleRate, settings.chip_kind, settings.pin26_low});
   const auto notes = notes_of_periods(effective_clock(settings));
+  HeardFrame heard{};
+  std::size_t unheard_from = 0;  // the frame from whose start time has not passed on the chip yet
   for (std::size_t frame = 0; frame < song.frame_count(); ++frame) {
     const auto writes = song.frame_writes(frame);
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
-    visit(frame, heard_of(chip, notes));
-    chip.pass_unheard(static_cast<std::size_t>(frame_start_sample(frame + 1, rate) - frame_start_sample(frame, rate)));
+    // Without writes, only an envelope that is still to end changes what is
+    // heard; otherwise the time passes together, later.
+    if (frame == 0 || !writes.empty() || !stays_as_it_is(chip)) {
+      chip.pass_unheard(frame_start_sample(frame, rate) - frame_start_sample(unheard_from, rate));
+      unheard_from = frame;
+      for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
+      heard = heard_of(chip, notes);
+    }
+    visit(frame, heard);
   }
 }
 
