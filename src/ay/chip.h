@@ -8,10 +8,10 @@
 //
 // Left out: the I/O ports (R14, R15 are kept, no sound); the load-dependent,
 // not quite additive way the three outputs of a real chip mix (here a plain
-// sum of the level table's values); register writes between two output samples (writes take
-// effect at the sample boundary where render_add last stopped); any filtering
-// of a real machine's output but its DC-blocking capacitor and the band limit
-// just below half the sample rate. At power-on the registers are 0, the noise
+// sum of the level table's values); register writes between two output
+// samples (writes take effect at the sample boundary where render_add last
+// stopped); any filtering of a real machine's output but its DC-blocking
+// capacitor and the band limit just below half the sample rate. At power-on the registers are 0, the noise
 // register holds 1 and the envelope is silent until R13 is first written. The
 // output lags the chip by StepBuffer::kDelay samples.
 

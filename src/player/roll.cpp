@@ -53,8 +53,11 @@ bool stays_as_it_is(const ay::Chip& chip) {
 // The notes of one frame into the columns it covers.
 class Picture {
  public:
+  // A picture larger than any screen's is taken as that size.
+  static constexpr std::size_t kMaxWidth = 16384, kMaxHeight = 4096;
+
   Picture(Roll& roll, const RollSettings& settings)
-      : roll_(roll), width_(settings.width), height_(settings.height),
+      : roll_(roll), width_(std::min(settings.width, kMaxWidth)), height_(std::min(settings.height, kMaxHeight)),
         band_(std::max<std::size_t>(2, static_cast<std::size_t>(std::floor(static_cast<double>(height_) / kRollNotes + 0.5)))) {
     roll_.cover.assign(3 * width_ * height_, 0);
     roll_.lanes.assign(3 * width_, 0);

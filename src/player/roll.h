@@ -21,8 +21,8 @@ struct RollSettings {
   double frame_rate_hz = 50.0;  // sets how far an envelope gets in a frame
   ay::ChipKind chip_kind = ay::ChipKind::ay8910;
   bool pin26_low = false;
-  std::size_t width = 0;   // columns of the picture (0: no picture)
-  std::size_t height = 0;  // rows of the pitch axis, C1 at the bottom to C8 at the top
+  std::size_t width = 0;   // columns of the picture (0: no picture), at most 16384
+  std::size_t height = 0;  // rows of the pitch axis, C1 at the bottom to C8 at the top, at most 4096
 };
 
 // One channel in one frame.
