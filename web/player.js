@@ -189,7 +189,7 @@ class Player {
   describeChip() {
     const named = this.song.chip;
     const source = !named ? "a PSG file names no chip" : named.named ? `the file names the ${CHIP_NAMES[named.kind]}` +
-      (named.kind === "ym" && named.pin26Low ? " with pin 26 low" : "") : "the file names no chip of this family";
+      (named.kind === "ym" && named.pin26Low ? " with pin 26 low" : "") : "the file's header names none";
     const halved = this.chip.kind === "ym" && this.chip.pin26Low ? ", its clock halved by pin 26" : "";
     this.chipNote.textContent = `Plays as the ${CHIP_NAMES[this.chip.kind]}${halved} (${source}).`;
     this.element.dataset.chip = this.chip.kind;
