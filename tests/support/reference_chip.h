@@ -19,8 +19,8 @@ class ReferenceChip {
   explicit ReferenceChip(const ay::ChipSettings& settings)
       : ym_(settings.kind == ay::ChipKind::ym2149),
         cycles_per_tick_(ym_ && settings.pin26_low ? 16 : 8),
-        tick_length_(((static_cast<std::uint64_t>(cycles_per_tick_) * settings.sample_rate << 32) +
-                      settings.clock_hz / 2) / settings.clock_hz),
+        tick_length_(static_cast<std::int64_t>(((static_cast<std::uint64_t>(cycles_per_tick_) * settings.sample_rate << 32) +
+                                                settings.clock_hz / 2) / settings.clock_hz)),
         stage_(settings.sample_rate) {}
 
   void write(int reg, int value) {
