@@ -173,6 +173,7 @@ function songOf(title, inputName, result, clockSource) {
     chips: result.outputs.map((output) => output.bytes),
     rolls: result.outputs.map((output) => output.roll),
     clock: result.clock || 0,
+    chip: result.chip,
     estimate: SAMPLE_RATE / result.framePeriod,
     wavName: inputName.replace(/\.[^.]*$/, "") + ".wav",
     clockSource,

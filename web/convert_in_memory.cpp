@@ -9,6 +9,8 @@
 // The report goes to standard output line by line, as on the command line;
 // the page collects it there.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -32,6 +34,7 @@ struct Conversion {
   int status = 0;
   double frame_period = 0.0;
   std::uint32_t clock = 0;      // Hz, from the header's AY clock field
+  std::vector<std::uint8_t> head;  // the file's first bytes, for the chip its header names (0x78, 0x79)
   std::string outputs_named_from;  // the input's name, or the .vgm name a gzip .vgz stands for
   std::vector<ByteArrayOutputs::File> outputs;
   std::vector<std::int32_t> intervals;
@@ -59,6 +62,7 @@ int convert(std::span<const std::uint8_t> file, const std::string& name) {
     print_load_failure(name, loaded);
     return 1;
   }
+  if (loaded.trailing_garbage) print_trailing_garbage();
   last.outputs_named_from = name_for_outputs(name, loaded.gzip);
   build_output_names(state, last.outputs_named_from);
   IntervalHistogram histogram;
@@ -67,6 +71,8 @@ int convert(std::span<const std::uint8_t> file, const std::string& name) {
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
   last.clock = clock_of(state);
+  const std::size_t head_size = std::min<std::size_t>(state.file_bytes.size(), 0x100);
+  last.head.assign(state.file_bytes.begin(), state.file_bytes.begin() + static_cast<std::ptrdiff_t>(head_size));
   last.outputs = outputs.take();
   return status;
 }
@@ -105,6 +111,8 @@ void td_report_out_of_memory() {
 
 double td_frame_period() { return last.frame_period; }
 std::uint32_t td_clock() { return last.clock; }
+const std::uint8_t* td_head() { return last.head.data(); }
+std::size_t td_head_size() { return last.head.size(); }
 const char* td_outputs_named_from() { return last.outputs_named_from.c_str(); }
 std::size_t td_output_count() { return last.outputs.size(); }
 const char* td_output_name(std::size_t i) { return last.outputs.at(i).name.c_str(); }
