@@ -292,7 +292,8 @@ check("a failed worker is told on the page, and the next file is converted", () 
   assert.match(broken.text, /^the converter stopped: .*the test breaks the converter/);
   assert.equal(next.state, "converted");
   assert.equal(next.report, expected["demo.vgm"].report);
-  assert.match(afterFailure, new RegExp(`^${files.length - failedCount + 2} files converted, ${failedCount + 1} failed\\b`));
+  // Converted since the count above: the dropped file, the YM file of the players' checks and next.vgm.
+  assert.match(afterFailure, new RegExp(`^${files.length - failedCount + 3} files converted, ${failedCount + 1} failed\\b`));
 });
 console.log(`a failed worker: "${broken.text}"`);
 
