@@ -3,13 +3,22 @@
 #include <string>
 #include <vector>
 
-// What the command line asks for. --help and --version are the only
-// options, and "--" ends them, so that a file named "--help" can still be
-// converted; every other argument is a path.
+#include "driver/conversion_state.h"
+
+// What the command line asks for. Options may stand anywhere before "--",
+// which ends them, so that a file named "--help" can still be converted;
+// every other argument is a path. The options apply to every file of the run.
 struct CommandLine {
-  enum class Action { convert, help, version, usage };
+  enum class Action { convert, help, version, usage, error };
   Action action = Action::usage;
   std::vector<std::string> paths;
+  ConversionOptions options;
+  unsigned jobs = 0;   // files converted at once; 0: as many as the machine has cores
+  std::string error;   // for Action::error, the line that says what is wrong
 };
 
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The options with their arguments and what each does, one or more lines
+// each, as --help lists them.
+std::string options_help();

@@ -33,8 +33,9 @@ std::string name_for_outputs(const std::string& path, const LoadResult& loaded) 
 
 // Each file from a fresh record, freed before the next file is read, so that
 // nothing of one file reaches the next and memory is that of the largest.
-int convert_file(const std::string& path) {
+int convert_file(const std::string& path, const ConversionOptions& options) {
   ConversionState state;
+  state.options = options;
   const LoadResult loaded = load_input(state.file_bytes, path);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(path, loaded);
@@ -46,9 +47,9 @@ int convert_file(const std::string& path) {
 }
 
 // A file too large for memory fails alone; the run goes on with the next.
-int convert_guarded(const std::string& path) {
+int convert_guarded(const std::string& path, const ConversionOptions& options) {
   try {
-    return convert_file(path);
+    return convert_file(path, options);
   } catch (const std::bad_alloc&) {
     print_out_of_memory();
     return 1;
@@ -70,7 +71,7 @@ std::vector<Input> expand(const std::vector<std::string>& paths) {
   return inputs;
 }
 
-int convert_each(const std::vector<Input>& inputs) {
+int convert_each(const std::vector<Input>& inputs, const ConversionOptions& options) {
   print_paths_escaped(true);
   Progress progress(inputs.size());
   unsigned converted = 0;
@@ -82,7 +83,7 @@ int convert_each(const std::vector<Input>& inputs) {
     if (inputs[i].folder_error) {
       print_folder_failure(inputs[i].path, inputs[i].folder_error);
     } else {
-      status = convert_guarded(inputs[i].path);
+      status = convert_guarded(inputs[i].path, options);
     }
     ++(status == 0 ? converted : failed);
     progress.finished(i);
@@ -91,10 +92,10 @@ int convert_each(const std::vector<Input>& inputs) {
   return failed == 0 ? 0 : 1;
 }
 
-int convert_paths(const std::vector<std::string>& paths) {
+int convert_paths(const std::vector<std::string>& paths, const ConversionOptions& options) {
   // One file on its own reports as it always has: no name line, no summary.
-  if (paths.size() == 1 && !is_folder(paths[0])) return convert_file(paths[0]);
-  return convert_each(expand(paths));
+  if (paths.size() == 1 && !is_folder(paths[0])) return convert_file(paths[0], options);
+  return convert_each(expand(paths), options);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ int run_tickdump(int argc, const char* const* argv) {
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::help:
-      print_help();
+      print_help(options_help());
       return 0;
     case CommandLine::Action::version:
       print_version();
@@ -111,8 +112,11 @@ int run_tickdump(int argc, const char* const* argv) {
     case CommandLine::Action::usage:
       print_usage();
       return 1;
+    case CommandLine::Action::error:
+      print_command_line_error(line.error);
+      return 1;
     case CommandLine::Action::convert:
       break;
   }
-  return convert_paths(line.paths);
+  return convert_paths(line.paths, line.options);
 }
