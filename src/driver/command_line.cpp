@@ -168,7 +168,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (options[i] == given && kOptions[i].value == nullptr) kOptions[i].set("", line);
     }
   }
-  if (line.action == CommandLine::Action::help || line.action == CommandLine::Action::version) return line;
+  if (line.action == CommandLine::Action::help || line.action == CommandLine::Action::version) return {line.action, {}, {}, 0, {}};
   for (std::size_t i = 0; i < kOptions.size() && error.empty(); ++i) {
     if (kOptions[i].value != nullptr && options[i]->count() > 0 && !kOptions[i].set(values[i], line)) {
       error = bad_value_line(kOptions[i], values[i]);

@@ -109,7 +109,7 @@ class TimeKeepingSlicer {
       hand_over(chip, stop_pos);
       const std::int64_t reached = std::max(chips_[chip].frame, loop_frame_);
       hand_over_loop_frame_before(chip, reached + 1);
-      if (last > reached) consumer_.take_frame(chip, {static_cast<std::int32_t>(last), false, {}});
+      if (last > reached) hand_over_empty(chip, last, false);
     }
   }
 
@@ -154,9 +154,14 @@ class TimeKeepingSlicer {
   // An empty frame for the loop mark, when the loop point's frame lies
   // between the chip's frame just handed over and next_frame.
   void hand_over_loop_frame_before(std::size_t chip, std::int64_t next_frame) {
-    if (loop_frame_ > chips_[chip].frame && loop_frame_ < next_frame) {
-      consumer_.take_frame(chip, {static_cast<std::int32_t>(loop_frame_), true, {}});
-    }
+    if (loop_frame_ > chips_[chip].frame && loop_frame_ < next_frame) hand_over_empty(chip, loop_frame_, true);
+  }
+
+  // A frame without writes, whose writes still point into the chip's buffer:
+  // a consumer may read kFrameReadAhead bytes there.
+  void hand_over_empty(std::size_t chip, std::int64_t frame, bool loop) {
+    const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), 0);
+    consumer_.take_frame(chip, {static_cast<std::int32_t>(frame), loop, none});
   }
 
   // The writes from `from` up to `to` that did not fit the buffer: all of
