@@ -105,8 +105,9 @@ TEST(ParseOptions, HelpListsEveryOption) {
   // The man page and the README explain the same options.
   const std::string man = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "doc/tickdump.1.in");
   const std::string readme = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "README.md");
-  for (const char* option : {"keep\\-time", "rate", "timing", "jobs"}) {
-    EXPECT_NE(man.find(".B \\-\\-" + std::string(option)), std::string::npos) << option;
+  for (const char* option : {".B \\-\\-keep\\-time\n", ".BI \\-\\-rate= hz\n", ".B \\-\\-timing\n",
+                             ".BR \\-j \", \" \\-\\-jobs= \\fIn\\fR\n"}) {
+    EXPECT_NE(man.find(".TP\n" + std::string(option)), std::string::npos) << option;
   }
   for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs"}) {
     EXPECT_NE(readme.find("`" + std::string(option)), std::string::npos) << option;
