@@ -51,8 +51,13 @@ class FrameGrid {
 // not, so that each chip's stream begins with frame 0.
 struct ChipFrame {
   slicing::OpenFrame open;
+  // Where a write must stop and look: the end of the buffer, or the next
+  // write's place while the open frame lies behind the current one, so that
+  // the common write needs no other test than the buffer's.
+  std::uint8_t* stop = open.end;
   std::int64_t frame = 0;
-  std::uint64_t last_write = 0;  // samples: the time of the chip's last write
+  std::int64_t last_handed = -1;  // the frame last handed over
+  std::uint64_t last_write = 0;   // samples: the time of the chip's last write
 
   bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
 };
@@ -82,77 +87,112 @@ class TimeKeepingSlicer {
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const std::size_t chip = vgm::ay_chip(register_byte);
     ChipFrame& open = chips_[chip];
-    if (open.frame != current_frame_ && !continues_burst(open)) start_frame(chip, pos);
-    open.last_write = time_;
-    slicing::OpenFrame& frame = open.open;
-    if (frame.next == frame.end) [[unlikely]] {
-      if (frame.first_unheld == slicing::kNoPosition) frame.first_unheld = pos;
+    if (open.open.next == open.stop && !make_room(chip, pos)) [[unlikely]] {
       return true;
     }
-    frame.next[0] = vgm::ay_register(register_byte);
-    frame.next[1] = value;
-    frame.next += 2;
+    open.open.next[0] = vgm::ay_register(register_byte);
+    open.open.next[1] = value;
+    open.open.next += 2;
+    open.last_write = time_;
     return true;
   }
-  bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t samples) { return advance(samples); }
-  bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) { return advance(samples); }
+  bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) { return advance(pos, samples); }
+  bool short_wait(std::uint64_t pos, std::uint32_t samples) { return advance(pos, samples); }
 
   // After the walk, which stopped at stop_pos: each chip's open frame, the
-  // loop frame when no write reached it, and the empty frames up to the one
+  // loop frame when no write reached it, and an empty frame at the one
   // before the frame of the log's end, so that the PSG lasts as long as the
   // log. Both chips end at the same frame.
   void finish(std::uint64_t stop_pos) {
     if (!usable_) return;
-    std::int64_t last = std::max({current_frame_ - 1, chips_[0].frame, chips_[1].frame, loop_frame_});
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      close(chip, stop_pos);
+      hand_over_loop_frame_before(chip, loop_frame_ + 1);
+    }
+    std::int64_t last = std::max({current_frame_ - 1, chips_[0].last_handed, chips_[1].last_handed});
     last = std::min(last, kLastFrame);
     for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-      hand_over(chip, stop_pos);
-      const std::int64_t reached = std::max(chips_[chip].frame, loop_frame_);
-      hand_over_loop_frame_before(chip, reached + 1);
-      if (last > reached) hand_over_empty(chip, last, false);
+      if (last > chips_[chip].last_handed) hand_over_empty(chip, last, false);
     }
   }
 
  private:
   // False when the frame index would pass the largest 32-bit one: the walk ends there.
-  bool advance(std::uint32_t samples) {
+  bool advance(std::uint64_t pos, std::uint32_t samples) {
     time_ += samples;
+    if (static_cast<double>(time_) < next_edge_) return true;
+    return cross_edges(pos);
+  }
+
+  // Each chip's open frame is handed over at the wait that passes its edge,
+  // unless the wait is too short to end a burst of writes: that frame stays
+  // open for the chip's next write to decide.
+  [[gnu::noinline]] bool cross_edges(std::uint64_t pos) {
     const double now = static_cast<double>(time_);
-    if (now < next_edge_) return true;
     ++current_frame_;  // most often one frame further
     next_edge_ = grid_.edge(current_frame_);
     if (now >= next_edge_) {
       current_frame_ = grid_.frame_of(now);
       next_edge_ = grid_.edge(current_frame_);
     }
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      ChipFrame& open = chips_[chip];
+      if (continues_burst(open)) {
+        open.stop = open.open.next;
+      } else {
+        close(chip, pos);
+        open_current_frame(chip);
+      }
+    }
     return current_frame_ <= kLastFrame;
   }
 
+  // At a write that found no room: a chip whose open frame lies behind takes
+  // the write into it when it continues the burst, else opens the current
+  // frame. False when the buffer is full: the write is left to be read again.
+  [[gnu::noinline]] bool make_room(std::size_t chip, std::uint64_t pos) {
+    ChipFrame& open = chips_[chip];
+    if (open.frame != current_frame_ && !continues_burst(open)) {
+      close(chip, pos);
+      open_current_frame(chip);
+    }
+    slicing::OpenFrame& frame = open.open;
+    if (frame.next == frame.end) {
+      if (frame.first_unheld == slicing::kNoPosition) frame.first_unheld = pos;
+      return false;
+    }
+    open.stop = open.frame == current_frame_ ? frame.end : frame.next + 2;
+    return true;
+  }
+
+  // The time test first: a chip's last write most often lies a tick back.
   bool continues_burst(const ChipFrame& open) const {
-    return open.has_writes() && static_cast<double>(time_ - open.last_write) < burst_window_ &&
+    return static_cast<double>(time_ - open.last_write) < burst_window_ && open.has_writes() &&
            static_cast<double>(time_) < grid_.edge(open.frame) + burst_window_;
   }
 
-  // The chip's open frame is handed over, and the current frame opened for it.
-  void start_frame(std::size_t chip, std::uint64_t pos) {
-    hand_over(chip, pos);
-    hand_over_loop_frame_before(chip, current_frame_);
+  // Hands the chip's open frame over when it holds writes, frame 0 or the loop point.
+  void close(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
-    open.frame = current_frame_;
-    open.open.reset();
-  }
-
-  void hand_over(std::size_t chip, std::uint64_t pos) {
-    ChipFrame& open = chips_[chip];
+    if (!open.open.has_record() && open.frame != loop_frame_) return;
     consumer_.take_frame(chip, {static_cast<std::int32_t>(open.frame), open.frame == loop_frame_, open.open.held()});
+    open.last_handed = open.frame;
     if (open.open.first_unheld != slicing::kNoPosition) [[unlikely]] {
       pass_unheld_writes(chip, open.open.first_unheld, pos);
       open.open.grow();
     }
   }
 
+  void open_current_frame(std::size_t chip) {
+    hand_over_loop_frame_before(chip, current_frame_);
+    ChipFrame& open = chips_[chip];
+    open.frame = current_frame_;
+    open.open.reset();
+    open.stop = open.open.end;
+  }
+
   // An empty frame for the loop mark, when the loop point's frame lies
-  // between the chip's frame just handed over and next_frame.
+  // between the chip's open frame and next_frame.
   void hand_over_loop_frame_before(std::size_t chip, std::int64_t next_frame) {
     if (loop_frame_ > chips_[chip].frame && loop_frame_ < next_frame) hand_over_empty(chip, loop_frame_, true);
   }
@@ -162,6 +202,7 @@ class TimeKeepingSlicer {
   void hand_over_empty(std::size_t chip, std::int64_t frame, bool loop) {
     const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), 0);
     consumer_.take_frame(chip, {static_cast<std::int32_t>(frame), loop, none});
+    chips_[chip].last_handed = frame;
   }
 
   // The writes from `from` up to `to` that did not fit the buffer: all of
@@ -177,11 +218,11 @@ class TimeKeepingSlicer {
   double period_;
   bool usable_;
   FrameGrid grid_;
-  double burst_window_;        // samples
-  std::uint64_t time_ = 0;     // samples since the start of the sound data
-  std::int64_t current_frame_ = 0;  // the frame that holds time_
-  double next_edge_;           // where the frame after current_frame_ begins
-  std::int64_t loop_frame_ = -1;    // -1: the loop point is not passed
+  double burst_window_;              // samples
+  std::uint64_t time_ = 0;           // samples since the start of the sound data
+  std::int64_t current_frame_ = 0;   // the frame that holds time_
+  double next_edge_;                 // where the frame after current_frame_ begins
+  std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
   std::array<ChipFrame, 2> chips_{};
 };
 
