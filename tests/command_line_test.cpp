@@ -73,6 +73,7 @@ TEST(ParseOptions, BadValuesGiveOneLine) {
       {{"--jobs=-2", "a.vgm"}, "--jobs=-2" + kJobsAllowed},
       {{"--jobs=4294967296", "a.vgm"}, "--jobs=4294967296" + kJobsAllowed},
       {{"-jx", "a.vgm"}, "--jobs=x" + kJobsAllowed},
+      {{"--rate=5\n0", "a.vgm"}, "--rate=5\\n0" + kRateAllowed},  // one line, whatever the value holds
       {{"-h", "a.vgm"}, "unknown option: -h (see tickdump --help; a path that begins with - goes after --)"},
   };
   for (const Case& c : cases) {

@@ -3,8 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
-#include <limits>
 #include <string_view>
+
+#include "driver/report.h"
 
 namespace {
 
@@ -122,8 +123,9 @@ std::string long_name(const OptionRow& row) {
   return comma == std::string::npos ? names : names.substr(comma + 1);
 }
 
+// The value as given, its control characters escaped, so that it stays one line.
 std::string bad_value_line(const OptionRow& row, const std::string& value) {
-  return long_name(row) + "=" + value + ": give " + row.allowed;
+  return long_name(row) + "=" + escaped_path(value) + ": give " + row.allowed;
 }
 
 // What could not be parsed, as one line: an unknown option by name, else in
@@ -136,10 +138,7 @@ std::string parse_error_line(const CLI::ParseError& error, const CLI::App& app) 
       if (extra != "--") what += " " + extra;  // the end of the options, kept among the extras
     }
   }
-  for (char& c : what) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return what + " (see tickdump --help; a path that begins with - goes after --)";
+  return escaped_path(what) + " (see tickdump --help; a path that begins with - goes after --)";
 }
 
 }  // namespace
