@@ -200,7 +200,7 @@ class TimeKeepingSlicer {
   // A frame without writes, whose writes still point into the chip's buffer:
   // a consumer may read kFrameReadAhead bytes there.
   void hand_over_empty(std::size_t chip, std::int64_t frame, bool loop) {
-    const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), 0);
+    const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), std::size_t{0});
     consumer_.take_frame(chip, {static_cast<std::int32_t>(frame), loop, none});
     chips_[chip].last_handed = frame;
   }
