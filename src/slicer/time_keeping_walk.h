@@ -57,7 +57,7 @@ struct ChipFrame {
   std::uint8_t* stop = open.end;
   std::int64_t frame = 0;
   std::int64_t last_handed = -1;  // the frame last handed over
-  std::uint64_t last_write = 0;   // samples: the time of the chip's last write
+  std::int64_t last_write = 0;    // samples: the time of the chip's last write
 
   bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
 };
@@ -79,7 +79,7 @@ class TimeKeepingSlicer {
         // samples apart across a frame's edge stay in the first one's frame.
         burst_window_(std::min(static_cast<double>(interval_threshold(state)), period_ / 4)),
         // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
-        next_edge_(usable_ ? grid_.edge(0) : std::numeric_limits<double>::infinity()) {}
+        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
 
   // The loop mark goes to the frame that holds the loop point's time.
   void pass_loop_point() { loop_frame_ = current_frame_; }
@@ -120,24 +120,21 @@ class TimeKeepingSlicer {
   // False when the frame index would pass the largest 32-bit one: the walk ends there.
   bool advance(std::uint64_t pos, std::uint32_t samples) {
     time_ += samples;
-    if (static_cast<double>(time_) < next_edge_) return true;
-    return cross_edges(pos);
+    if (time_ < next_edge_) return true;
+    return cross_edges(pos, samples);
   }
 
   // Each chip's open frame is handed over at the wait that passes its edge,
   // unless the wait is too short to end a burst of writes: that frame stays
   // open for the chip's next write to decide.
-  [[gnu::noinline]] bool cross_edges(std::uint64_t pos) {
+  [[gnu::noinline]] bool cross_edges(std::uint64_t pos, std::uint32_t samples) {
     const double now = static_cast<double>(time_);
     ++current_frame_;  // most often one frame further
-    next_edge_ = grid_.edge(current_frame_);
-    if (now >= next_edge_) {
-      current_frame_ = grid_.frame_of(now);
-      next_edge_ = grid_.edge(current_frame_);
-    }
+    if (now >= grid_.edge(current_frame_)) current_frame_ = grid_.frame_of(now);
+    next_edge_ = first_sample_at(grid_.edge(current_frame_));
     for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
       ChipFrame& open = chips_[chip];
-      if (continues_burst(open)) {
+      if (samples < burst_window_ && continues_burst(open)) {
         open.stop = open.open.next;
       } else {
         close(chip, pos);
@@ -163,6 +160,14 @@ class TimeKeepingSlicer {
     }
     open.stop = open.frame == current_frame_ ? frame.end : frame.next + 2;
     return true;
+  }
+
+  // The first whole sample at or past an edge: the walk compares whole
+  // samples, with no conversion per wait. An edge past any time the walk
+  // reaches gives the largest count.
+  static std::int64_t first_sample_at(double edge) {
+    const double sample = std::ceil(edge);
+    return sample < 9.0e18 ? static_cast<std::int64_t>(std::max(sample, 0.0)) : std::numeric_limits<std::int64_t>::max();
   }
 
   // The time test first: a chip's last write most often lies a tick back.
@@ -219,9 +224,11 @@ class TimeKeepingSlicer {
   bool usable_;
   FrameGrid grid_;
   double burst_window_;              // samples
-  std::uint64_t time_ = 0;           // samples since the start of the sound data
+  // Samples since the start of the sound data, signed: a signed count becomes
+  // a double in one instruction. Far from its limit: 2^32 bytes of 65535-sample waits.
+  std::int64_t time_ = 0;
   std::int64_t current_frame_ = 0;   // the frame that holds time_
-  double next_edge_;                 // where the frame after current_frame_ begins
+  std::int64_t next_edge_;           // the first sample of the frame after current_frame_
   std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
   std::array<ChipFrame, 2> chips_{};
 };
