@@ -159,6 +159,16 @@ TEST(Options, ReportLinesOfEachOption) {
   }
 }
 
+TEST(Options, TimingWithoutAFrameRate) {
+  TempDir dir;
+  write_file(dir / "song.vgm", VgmBuilder().dual().write(1, 1).short_wait(16).write(2, 2).end().build());
+  const RunResult run = run_in(dir, "--timing song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader + kDual + kNoEstimate +
+                         "timing of chip 1: no frames without a frame rate; 2 of 2 writes missing\n"
+                         "timing of chip 2: no frames without a frame rate\n" + kDone);
+}
+
 // Every option applies to every file of a run, and a file converted among
 // others gives the bytes it gives alone.
 TEST(Options, ApplyToEveryFileOfARun) {

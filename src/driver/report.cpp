@@ -161,9 +161,13 @@ std::string length_words(double samples, double frame_period) {
 std::string chip_timing_words(const TimingFigures& figures, std::size_t chip) {
   const ChipTiming& timing = figures.chips[chip];
   const double period = figures.frame_period;
-  if (!std::isfinite(period) || period <= 0.0) return "no frames without a frame rate; " + missing_words(timing);
+  if (!std::isfinite(period) || period <= 0.0) {
+    return "no frames without a frame rate" + (timing.writes > 0 ? "; " + missing_words(timing) : std::string());
+  }
+  const std::string length = length_words(figures.length_difference(chip), period);
+  if (timing.writes == 0) return "no writes; " + length;
   const std::string landing = timing.kept > 0 ? landing_range(timing, period) : "no writes in the PSG";
-  return landing + "; " + missing_words(timing) + "; " + length_words(figures.length_difference(chip), period);
+  return landing + "; " + missing_words(timing) + "; " + length;
 }
 
 }  // namespace
