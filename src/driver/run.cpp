@@ -137,8 +137,9 @@ class Turn {
 // Each file from a fresh record, freed before the next file is read, so that
 // nothing of one file reaches the next and memory is that of the largest.
 // In a run over several files its outputs are claimed first (turn).
-int convert_file(const std::string& path, bool listed, Turn* turn) {
+int convert_file(const std::string& path, bool listed, Turn* turn, const ConversionOptions& options) {
   ConversionState state;
+  state.options = options;
   const LoadResult loaded = load_input(state.file_bytes, path);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(path, loaded);
@@ -164,7 +165,7 @@ int convert_file(const std::string& path, bool listed, Turn* turn) {
 
 // One input of a run over several, its report after its name line. Returns
 // its status, 0 when converted.
-int run_input(const Input& input, std::size_t index, OutputClaims& claims) {
+int run_input(const Input& input, std::size_t index, OutputClaims& claims, const ConversionOptions& options) {
   Turn turn(claims, index);
   if (input.kind == Input::Kind::skipped) {
     print_skipped(input.skipped);
@@ -177,7 +178,7 @@ int run_input(const Input& input, std::size_t index, OutputClaims& claims) {
   }
   // A file too large for memory fails alone; the run goes on with the next.
   try {
-    return convert_file(input.path, input.kind == Input::Kind::listed_file, &turn);
+    return convert_file(input.path, input.kind == Input::Kind::listed_file, &turn, options);
   } catch (const std::bad_alloc&) {
     print_out_of_memory();
     return 1;
@@ -224,14 +225,14 @@ std::size_t counted_inputs(const std::vector<Input>& inputs) {
 }
 
 // One file after the other, each report printed as it is made.
-int convert_in_turn(const std::vector<Input>& inputs) {
+int convert_in_turn(const std::vector<Input>& inputs, const ConversionOptions& options) {
   Progress progress(counted_inputs(inputs));
   OutputClaims claims;
   Tally tally;
   std::size_t counted = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (is_counted(inputs[i])) progress.starting(counted, inputs[i].path);
-    const int status = run_input(inputs[i], i, claims);
+    const int status = run_input(inputs[i], i, claims, options);
     tally.count(inputs[i], status);
     if (is_counted(inputs[i])) progress.finished(counted++);
   }
@@ -243,7 +244,8 @@ int convert_in_turn(const std::vector<Input>& inputs) {
 // so that the run prints what it prints one file at a time.
 class ParallelRun {
  public:
-  explicit ParallelRun(const std::vector<Input>& inputs) : inputs_(inputs), outcomes_(inputs.size()) {}
+  ParallelRun(const std::vector<Input>& inputs, const ConversionOptions& options)
+      : inputs_(inputs), options_(options), outcomes_(inputs.size()) {}
 
   int run(unsigned jobs) {
     std::vector<std::thread> workers;
@@ -272,7 +274,7 @@ class ParallelRun {
       Outcome outcome;
       try {
         ReportCapture capture;
-        outcome.status = run_input(inputs_[i], i, claims_);
+        outcome.status = run_input(inputs_[i], i, claims_, options_);
         outcome.report = std::move(capture.text());
       } catch (const std::bad_alloc&) {
         outcome.report = "out of memory\n";
@@ -312,6 +314,7 @@ class ParallelRun {
   }
 
   const std::vector<Input>& inputs_;
+  const ConversionOptions& options_;
   std::vector<Outcome> outcomes_;  // moved out once printed
   OutputClaims claims_;
   std::atomic<std::size_t> next_{0};
@@ -326,17 +329,19 @@ unsigned jobs_for(unsigned asked, std::size_t files) {
   return static_cast<unsigned>(std::min<std::size_t>(jobs, std::max<std::size_t>(files, 1)));
 }
 
-int convert_each(const std::vector<Input>& inputs, unsigned asked_jobs) {
+int convert_each(const std::vector<Input>& inputs, unsigned asked_jobs, const ConversionOptions& options) {
   print_paths_escaped(true);
   const unsigned jobs = jobs_for(asked_jobs, counted_inputs(inputs));
-  if (jobs == 1) return convert_in_turn(inputs);
-  return ParallelRun(inputs).run(jobs);
+  if (jobs == 1) return convert_in_turn(inputs, options);
+  return ParallelRun(inputs, options).run(jobs);
 }
 
 int convert_paths(const CommandLine& line) {
   // One file on its own reports as it always has: no name line, no summary.
-  if (line.paths.size() == 1 && !is_folder(line.paths[0])) return convert_file(line.paths[0], false, nullptr);
-  return convert_each(expand(line.paths), line.jobs);
+  if (line.paths.size() == 1 && !is_folder(line.paths[0])) {
+    return convert_file(line.paths[0], false, nullptr, line.options);
+  }
+  return convert_each(expand(line.paths), line.jobs, line.options);
 }
 
 }  // namespace
@@ -345,7 +350,7 @@ int run_tickdump(int argc, const char* const* argv) {
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::help:
-      print_help();
+      print_help(options_help());
       return 0;
     case CommandLine::Action::version:
       print_version();
@@ -353,8 +358,8 @@ int run_tickdump(int argc, const char* const* argv) {
     case CommandLine::Action::usage:
       print_usage();
       return 1;
-    case CommandLine::Action::bad_option:
-      print_bad_option(line.bad_option);
+    case CommandLine::Action::error:
+      print_command_line_error(line.error);
       return 1;
     case CommandLine::Action::convert:
       break;

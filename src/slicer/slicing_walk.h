@@ -227,8 +227,9 @@ class Slicer {
 
 // The walk over the sound data, split at the loop point when a command may
 // start there: the walk passes it only when a command starts exactly there.
-template <typename Consumer>
-vgm::WalkStop walk_with_loop_point(const ConversionState& state, Slicer<Consumer>& slicer) {
+// Handler is a walk handler with pass_loop_point().
+template <typename Handler>
+vgm::WalkStop walk_with_loop_point(const ConversionState& state, Handler& slicer) {
   const std::span<const std::uint8_t> bytes(state.file_bytes);
   const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
   if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
