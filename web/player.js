@@ -122,14 +122,15 @@ function wavDataSize(bytes) {
 class Player {
   // song: { title, names (one per chip), chips (PSG bytes), rolls ({ registers,
   // loopFrame } per chip), clock (Hz, 0 if none), estimate (Hz, NaN if none),
-  // wavName, clockSource }; ask(message) sends a job to the page's worker.
+  // rateName (what the estimate is called), wavName, clockSource, and for a
+  // conversion loopFrame (-1 if none) }; ask(message) sends a job to the page's worker.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
     this.id = `player${++playerCount}`;
     this.clock = song.clock || DEFAULT_CLOCK;
     this.rate = usableRate(song.estimate) ? song.estimate : 50;
-    this.loopFrame = song.rolls.map((roll) => roll.loopFrame).find((frame) => frame >= 0) ?? -1;
+    this.loopFrame = song.loopFrame ?? song.rolls.map((roll) => roll.loopFrame).find((frame) => frame >= 0) ?? -1;
     this.frameCount = Math.max(...song.rolls.map((roll) => roll.registers.length / 16));
     this.repeat = this.loopFrame >= 0;
     this.muted = song.chips.flatMap(() => [false, false, false]);
@@ -144,7 +145,8 @@ class Player {
   }
 
   controls() {
-    const box = element("div", { class: "player", role: "group", "aria-label": `Player for ${this.song.title}` });
+    const box = element("div", { class: "player", role: "group", "aria-label": `Player for ${this.song.title}`,
+      "data-loop-frame": String(this.loopFrame) });
     this.playButton = element("button", { type: "button", class: "play" }, "Play");
     this.playButton.addEventListener("click", () => (this.state === "paused" ? this.play() : this.pause()));
     this.slider = element("input", { type: "range", id: `${this.id}-position`, min: 0, max: this.frameCount, step: 1, value: 0 });
@@ -168,8 +170,9 @@ class Player {
   rateChoice() {
     const select = element("select", { id: `${this.id}-rate` });
     const estimate = this.song.estimate;
-    if (usableRate(estimate)) select.append(element("option", { value: estimate }, `estimate ${estimate.toFixed(3)} Hz`));
-    for (const hz of [50, 60]) select.append(element("option", { value: hz }, `${hz} Hz`));
+    const rateName = this.song.rateName ?? "estimate";
+    if (usableRate(estimate)) select.append(element("option", { value: estimate }, `${rateName} ${estimate.toFixed(3)} Hz`));
+    for (const hz of [50, 60]) if (hz !== estimate) select.append(element("option", { value: hz }, `${hz} Hz`));
     select.value = String(this.rate);
     select.addEventListener("change", () => this.change(() => (this.rate = Number(select.value))));
     const label = element("label", { for: select.id }, "Frame rate ");
@@ -208,7 +211,9 @@ class Player {
 
   settings(sampleRate) {
     const muted = this.muted.reduce((mask, on, i) => mask | (on ? 1 << i : 0), 0);
-    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted };
+    // A conversion's loop frame stands; a PSG file opened alone keeps its mark (-2).
+    const loopFrame = this.song.loopFrame ?? -2;
+    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted, loopFrame };
   }
 
   play() {

@@ -60,7 +60,30 @@ function withChips(module, chips, use) {
   }
 }
 
-// The registers after each frame (16 bytes a frame) and the loop frame.
+// Both modes' timing at the conversion's rate, per chip: the command line's
+// --timing words, the figures, and where the writes landed over the log
+// (the lowest and highest landing of each column, in samples).
+function timingOf(module) {
+  const columns = module._td_profile_columns();
+  const profile = new Float64Array(module.HEAPF64.buffer, module._td_profile(), 8 * columns).slice();
+  const chips = module._td_dual() ? 2 : 1;
+  const modes = [0, 1].map((mode) => Array.from({ length: chips }, (_, chip) => {
+    const at = (mode * 2 + chip) * 2 * columns;
+    return {
+      words: module.UTF8ToString(module._td_timing_words(mode, chip)),
+      earliest: module._td_timing_earliest(mode, chip),
+      latest: module._td_timing_latest(mode, chip),
+      missing: module._td_timing_missing(mode, chip),
+      lengthDifference: module._td_timing_length_difference(mode, chip),
+      lowest: profile.subarray(at, at + columns),
+      highest: profile.subarray(at + columns, at + 2 * columns),
+    };
+  }));
+  return { modes, logSamples: module._td_log_samples(), columns };
+}
+
+// The registers after each frame (16 bytes a frame) and the loop frame the
+// file marks.
 function rollOf(module, bytes) {
   return withChips(module, [bytes], (pointer, size) => {
     const loopFrame = module._td_play_loop_frame(pointer, size);
@@ -71,11 +94,11 @@ function rollOf(module, bytes) {
 }
 
 // Timed: the rendering alone, without the copies in and out.
-function wavOf(module, chips, { clock, rate, sampleRate, muted }) {
+function wavOf(module, chips, { clock, rate, sampleRate, muted, loopFrame }) {
   let milliseconds = 0;
   const bytes = withChips(module, chips, (...files) => {
     const started = performance.now();
-    const data = module._td_play_wav(...files, clock, rate, sampleRate, 1, muted);
+    const data = module._td_play_wav(...files, clock, rate, sampleRate, 1, muted, loopFrame);
     milliseconds = performance.now() - started;
     return module.HEAPU8.slice(data, data + module._td_play_wav_size());
   });
@@ -90,8 +113,9 @@ let chunkFrames = 0;
 
 function startPlayback(module, message) {
   session = message.session;
-  const { clock, rate, sampleRate, repeat, muted } = message.settings;
-  withChips(module, message.chips, (...files) => module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted));
+  const { clock, rate, sampleRate, repeat, muted, loopFrame } = message.settings;
+  withChips(module, message.chips, (...files) =>
+    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, loopFrame));
   module._td_play_seek(message.frame);
   chunkFrames = message.chunkFrames;
   sendChunk(module);
@@ -111,13 +135,14 @@ function sendChunk(module) {
   self.postMessage({ session, left, right, seconds, ended: rendered < chunkFrames }, [left.buffer, right.buffer]);
 }
 
-function convert(module, name, bytes) {
+// settings: { keepTime, rate }, rate 0 for the estimate.
+function convert(module, name, bytes, { keepTime, rate }) {
   report = [];
   const input = module._malloc(Math.max(bytes.length, 1));
   module.HEAPU8.set(bytes, input);
   const namePointer = copyString(module, name);
   const started = performance.now();
-  const status = module._td_convert(input, bytes.length, namePointer);
+  const status = module._td_convert(input, bytes.length, namePointer, keepTime ? 1 : 0, rate);
   const milliseconds = performance.now() - started;
   module._free(input);
   module._free(namePointer);
@@ -130,8 +155,14 @@ function convert(module, name, bytes) {
     clock: clockOf(bytes),
     milliseconds,
   };
+  if (status === 0) {
+    result.timing = timingOf(module);
+    result.loopFrame = [0, 1].map((chip) => module._td_loop_frame(chip)).find((frame) => frame >= 0) ?? -1;
+  }
   module._td_release();
   for (const output of result.outputs) output.roll = rollOf(module, output.bytes);
+  // The conversion knows its loop frame; the files only hint at it.
+  if (status === 0) for (const output of result.outputs) output.roll.loopFrame = result.loopFrame;
   module._td_play_release();
   return result;
 }
@@ -150,7 +181,7 @@ function buffersOf(result) {
 
 // Each job by its type, answered under its id.
 const jobs = {
-  convert: (module, { name, bytes }) => convert(module, name, new Uint8Array(bytes)),
+  convert: (module, { name, bytes, settings }) => convert(module, name, new Uint8Array(bytes), settings),
   open: (module, { name, bytes }) => open(module, name, new Uint8Array(bytes)),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
 };

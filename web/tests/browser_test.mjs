@@ -69,6 +69,11 @@ for (let i = 0; i < 600; i++) {
   wandering.push(0xa0, 0x08, i & 15, 0x61, samples & 0xff, samples >> 8);
 }
 fs.writeFileSync(path.join(inputs, "wandering.vgm"), vgm(wandering));
+// The log writes 0 to R14 (the I/O port, silent) at the start of its second
+// frame; the loop point is at its third: the player loops at the third.
+const portWrite = [0xa0, 0x08, 0x0f, 0x62, 0xa0, 0x0e, 0x00, 0xa0, 0x08, 0x0c, 0x62];
+const looped = [0xa0, 0x08, 0x09, 0x62, 0xa0, 0x08, 0x06, 0x62, 0xa0, 0x08, 0x03, 0x62];
+fs.writeFileSync(path.join(inputs, "port write.vgm"), vgm([...portWrite, ...looped], { loop: portWrite.length }));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
 // For the players: music on two chips with a loop and a clock of 2 MHz, a
 // clock of 0, and long songs on one chip and on two.
@@ -80,7 +85,7 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five m
 
 // What the command line prints and writes for each, run on the file the page
 // converts (a .vgz as the .vgm it holds).
-function commandLine(file) {
+function commandLine(file, options = []) {
   const dir = fs.mkdtempSync(path.join(work, "cli-"));
   const name = file.replace(/\.vgz$/, ".vgm");
   const bytes = fs.readFileSync(path.join(inputs, file));
@@ -89,7 +94,7 @@ function commandLine(file) {
   let report;
   let status = 0;
   try {
-    report = execFileSync(path.join(linuxBuild, "tickdump"), [name], { cwd: dir, encoding: "utf8" });
+    report = execFileSync(path.join(linuxBuild, "tickdump"), [...options, name], { cwd: dir, encoding: "utf8" });
   } catch (error) {
     report = error.stdout;
     status = error.status;
@@ -194,6 +199,90 @@ for (const file of files) {
     });
   }
 }
+
+// Both modes' timing, per chip, in the words of the command line's --timing.
+const timingLine = (report) => [...report.matchAll(/^timing of chip \d: (.*)$/gm)].map((match) => match[1]);
+for (const file of ["demo.vgm", "duet.vgm", "two chips.vgm", "wandering.vgm", "no-estimate.vgm", "port write.vgm"]) {
+  const shown = await page.$$eval(".result", (nodes, title) => {
+    const node = nodes.find((n) => n.querySelector("h2").textContent === title);
+    const rows = [...node.querySelectorAll(".timing-figures tr[data-chip]")];
+    const chips = new Set(rows.map((row) => row.dataset.chip)).size;
+    return [0, 1].map((mode) => Array.from({ length: chips }, (_, chip) => rows.filter((row) => row.dataset.chip === String(chip))
+      .map((row) => row.querySelector(`td[data-mode="${mode}"]`).textContent).filter(Boolean).join("; ")));
+  }, file);
+  const wanted = [timingLine(commandLine(file, ["--timing"]).report), timingLine(commandLine(file, ["--timing", "--keep-time"]).report)];
+  check(`${file}: the timing of both modes is the command line's --timing`, () => assert.deepEqual(shown, wanted));
+}
+const landings = await page.$$eval(".result", (nodes) => nodes.filter((n) => n.querySelector("h2").textContent === "duet.vgm")
+  .map((node) => ({
+    traces: [...node.querySelectorAll(".landings path.landing")].map((trace) => trace.getAttribute("d").length),
+    band: Boolean(node.querySelector(".landings .frame-band")),
+    label: node.querySelector(".landings svg").getAttribute("aria-label"),
+    caption: node.querySelector(".landings figcaption").textContent,
+  }))[0]);
+check("the picture of the landings draws a trace per chip and the one-frame band, and says it in words", () => {
+  assert.equal(landings.traces.length, 2);
+  assert.ok(landings.traces.every((length) => length > 100), landings.traces.join(", "));
+  assert.ok(landings.band);
+  assert.match(landings.label, /^When each write of duet\.vgm plays against its time in the log, default slicing at .*chip 2: writes land/);
+  assert.equal(landings.caption, landings.label);
+});
+const loopFrame = await page.locator(".result", { has: page.locator('h2:text-is("port write.vgm")') }).locator(".player")
+  .getAttribute("data-loop-frame");
+check("the player loops where the conversion put the loop, not at the log's own R14 = 0 write", () => assert.equal(loopFrame, "2"));
+
+// The mode and the rate convert again: the report and the download follow,
+// named as the command line names them.
+const resultSection = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) });
+async function convertAgain(title, change) {
+  const section = resultSection(title);
+  const before = await section.getAttribute("data-conversions");
+  await change(section);
+  await page.waitForFunction(([name, count]) => [...document.querySelectorAll(".result")]
+    .find((n) => n.querySelector("h2").textContent === name)?.dataset.conversions !== count, [title, before]);
+  return shownConversion(section);
+}
+async function shownConversion(section) {
+  const report = await section.locator(".report").textContent();
+  const links = await section.locator("a[download]").evaluateAll((nodes) => nodes.map((a) => ({ name: a.getAttribute("download"), href: a.href })));
+  return { report, links: await Promise.all(links.map(async (l) => ({ name: l.name, bytes: await linkBytes(l.href) }))) };
+}
+const switches = [
+  ["keep the log's time", ["--keep-time"], (section) => section.getByLabel("Keep the log's time").check()],
+  ["60 Hz", ["--keep-time", "--rate", "60"], (section) => section.locator(".conversion-settings select").selectOption("60")],
+  ["a typed 48.828 Hz", ["--keep-time", "--rate", "48.828"], async (section) => {
+    await section.locator(".conversion-settings select").selectOption("typed");
+    await section.getByLabel("Frame rate in Hz").fill("48.828");
+    await section.getByLabel("Frame rate in Hz").press("Enter");
+    await section.getByLabel("Frame rate in Hz").blur();
+  }],
+  ["default slicing", ["--rate", "48.828"], (section) => section.getByLabel("Default slicing").check()],
+];
+let previous = (await shownConversion(resultSection("wandering.vgm"))).links;
+for (const [what, options, change] of switches) {
+  const cli = commandLine("wandering.vgm", options);
+  const shown = await convertAgain("wandering.vgm", change);
+  check(`switching to ${what} converts again as ${options.join(" ")} does`, () => {
+    assert.equal(shown.report, cli.report);
+    assert.deepEqual(shown.links.map((l) => l.name), cli.outputs.map((o) => o.name));
+    assert.ok(shown.links.every((l, i) => l.bytes.equals(cli.outputs[i].bytes)));
+    assert.ok(!shown.links[0].bytes.equals(previous[0].bytes), "the download changed");
+  });
+  previous = shown.links;
+}
+const refused = await page.evaluate(async () => {
+  const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
+  const typed = node.querySelector(".conversion-settings input[type=text]");
+  const count = node.dataset.conversions;
+  typed.value = "0.0001";
+  typed.dispatchEvent(new Event("change"));
+  await new Promise((settle) => setTimeout(settle, 300));
+  return { problem: node.querySelector(".rate-problem").textContent, same: node.dataset.conversions === count };
+});
+check("a rate --rate refuses is refused, without converting", () => {
+  assert.match(refused.problem, /from 0\.001 to 44100/);
+  assert.ok(refused.same);
+});
 
 const large = sections.find((s) => s.title === "large.vgm");
 console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["large.vgm"].milliseconds.toFixed(0)} ms on the command line (whole process)`);
