@@ -168,7 +168,7 @@ function showConversion(section, conversion, file, input, result, settings) {
   if (result.status === 0) {
     conversion.append(timingTable(result, settings));
     const figures = element("div", { class: "figures" });
-    figures.append(plotWaits(result.histogram, result.framePeriod, file.name));
+    figures.append(plotWaits(result.histogram, result.estimate, file.name));
     figures.append(plotLandings(result, settings, file.name));
     if (result.outputs.length) {
       const song = songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz");
@@ -196,7 +196,7 @@ function conversionSettings(section, file, input, settings, result) {
     const label = element("label", { for: radio.id }, mode === 0 ? "Default slicing" : "Keep the log's time");
     modes.append(radio, label);
   });
-  const estimate = SAMPLE_RATE / result.framePeriod;
+  const estimate = SAMPLE_RATE / result.estimate;
   const select = element("select", { id: `${id}-rate` });
   const estimateText = Number.isFinite(estimate) ? `the estimate, ${estimate.toFixed(3)} Hz` : "the estimate (none)";
   select.append(element("option", { value: "0" }, estimateText), element("option", { value: "50" }, "50 Hz"),

@@ -27,6 +27,7 @@
 #include "psg/outputs.h"
 #include "slicer/slicer.h"
 #include "slicer/timing_figures.h"
+#include "timing/estimator.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ struct ModeTiming {
 // What the last conversion left, read by the page through the functions below.
 struct Conversion {
   int status = 0;
-  double frame_period = 0.0;
+  double frame_period = 0.0;  // samples: the period the frames were cut at
+  double estimate = 0.0;      // samples: the estimate, which a rate asked for replaces
   bool dual = false;
   std::vector<ByteArrayOutputs::File> outputs;
   std::vector<std::int32_t> intervals;
@@ -116,6 +118,12 @@ int convert(const std::uint8_t* data, std::size_t size, const char* name, bool k
   const int status = convert_loaded(state, outputs, histogram);
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
+  last.estimate = state.frame_period;
+  if (rate > 0.0) {
+    estimate_frame_period(state, histogram);
+    last.estimate = state.frame_period;
+    state.frame_period = last.frame_period;
+  }
   last.dual = state.dual;
   last.outputs = outputs.take();
   if (status == 0) {
@@ -144,6 +152,7 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
 }
 
 double td_frame_period() { return last.frame_period; }
+double td_estimate() { return last.estimate; }
 int td_dual() { return last.dual ? 1 : 0; }
 std::size_t td_output_count() { return last.outputs.size(); }
 const char* td_output_name(std::size_t i) { return last.outputs.at(i).name.c_str(); }

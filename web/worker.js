@@ -152,6 +152,7 @@ function convert(module, name, bytes, { keepTime, rate }) {
     outputs: outputsOf(module),
     histogram: histogramOf(module),
     framePeriod: module._td_frame_period(),
+    estimate: module._td_estimate(),
     clock: clockOf(bytes),
     milliseconds,
   };

@@ -244,8 +244,9 @@ async function convertAgain(title, change) {
 }
 async function shownConversion(section) {
   const report = await section.locator(".report").textContent();
+  const estimate = await section.locator(".plot .estimate").getAttribute("data-estimate");
   const links = await section.locator("a[download]").evaluateAll((nodes) => nodes.map((a) => ({ name: a.getAttribute("download"), href: a.href })));
-  return { report, links: await Promise.all(links.map(async (l) => ({ name: l.name, bytes: await linkBytes(l.href) }))) };
+  return { report, estimate, links: await Promise.all(links.map(async (l) => ({ name: l.name, bytes: await linkBytes(l.href) }))) };
 }
 const switches = [
   ["keep the log's time", ["--keep-time"], (section) => section.getByLabel("Keep the log's time").check()],
@@ -267,6 +268,7 @@ for (const [what, options, change] of switches) {
     assert.deepEqual(shown.links.map((l) => l.name), cli.outputs.map((o) => o.name));
     assert.ok(shown.links.every((l, i) => l.bytes.equals(cli.outputs[i].bytes)));
     assert.ok(!shown.links[0].bytes.equals(previous[0].bytes), "the download changed");
+    assert.equal(Number(shown.estimate).toFixed(1), /estimated frame rate = (\S+) samples/.exec(cli.report)[1], "the waits' plot marks the estimate");
   });
   previous = shown.links;
 }
