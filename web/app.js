@@ -173,6 +173,7 @@ function showConversion(section, conversion, file, input, result, settings) {
     if (result.outputs.length) {
       const song = songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz");
       song.loopFrame = result.loopFrame;
+      song.log = new Uint8Array(input.bytes);
       song.rateName = settings.rate ? "as converted" : "estimate";
       const player = new Player(song, ask);
       section.player = player;

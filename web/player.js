@@ -123,7 +123,7 @@ class Player {
   // song: { title, names (one per chip), chips (PSG bytes), rolls ({ registers,
   // loopFrame } per chip), clock (Hz, 0 if none), estimate (Hz, NaN if none),
   // rateName (what the estimate is called), wavName, clockSource, and for a
-  // conversion loopFrame (-1 if none) }; ask(message) sends a job to the page's worker.
+  // conversion loopFrame (-1 if none) and log (the VGM file's bytes) }; ask(message) sends a job to the page's worker.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
@@ -135,6 +135,7 @@ class Player {
     this.repeat = this.loopFrame >= 0;
     this.muted = song.chips.flatMap(() => [false, false, false]);
     this.position = 0;
+    this.source = "psg";  // or "log": the log itself, as logged
     this.state = "paused";
     this.rolls = song.rolls.map((roll, chip) =>
       new PianoRoll(roll.registers, this.clock, song.names[chip], (frame) => this.seekTo(frame)));
@@ -159,6 +160,7 @@ class Player {
     this.saveButton.addEventListener("click", () => this.saveWav());
     const settings = element("div", { class: "player-line" });
     settings.append(this.rateChoice(), this.repeatBox(), this.saveButton);
+    if (this.song.log) settings.prepend(this.sourceChoice());
     const clockNote = this.song.clock
       ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, from the file.`
       : `${this.song.clockSource}: played at ${DEFAULT_CLOCK.toLocaleString("en")} Hz.`;
@@ -178,6 +180,16 @@ class Player {
     const label = element("label", { for: select.id }, "Frame rate ");
     const box = element("span", { class: "setting" });
     box.append(label, select);
+    return box;
+  }
+
+  // The PSG files or the log they were made from, at the same moment.
+  sourceChoice() {
+    const select = element("select", { id: `${this.id}-source`, class: "source" });
+    select.append(element("option", { value: "psg" }, "the PSG files"), element("option", { value: "log" }, "the log, as logged"));
+    select.addEventListener("change", () => this.change(() => (this.source = select.value), false));
+    const box = element("span", { class: "setting" });
+    box.append(element("label", { for: select.id }, "Listen to "), select);
     return box;
   }
 
@@ -225,6 +237,7 @@ class Player {
     playback.session++;
     this.setState("starting");
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
+      source: this.source, log: this.source === "log" ? this.song.log : null,
       settings: this.settings(context.sampleRate), frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
     if (!playback.animating) requestAnimationFrame(animatePosition);
@@ -287,6 +300,8 @@ class Player {
     const chunk = chunks.find((c) => now < c.start + c.duration) ?? chunks[chunks.length - 1];
     const frame = (chunk.seconds + Math.min(Math.max(now - chunk.start, 0), chunk.duration)) * this.rate;
     if (frame < this.frameCount) return frame;
+    // The log plays once, and may last a little longer than the PSG files.
+    if (this.source === "log") return this.frameCount;
     if (!this.repeat || this.loopFrame < 0) return this.frameCount;
     return this.loopFrame + ((frame - this.frameCount) % (this.frameCount - this.loopFrame));
   }

@@ -110,10 +110,21 @@ function wavOf(module, chips, { clock, rate, sampleRate, muted, loopFrame }) {
 // with the music time at its start, in seconds.
 let session = 0;
 let chunkFrames = 0;
+let source = "psg";
 
+// The PSG files from a frame, or the log itself (message.log, a VGM file's
+// bytes) from a moment, every write at its own sample time.
 function startPlayback(module, message) {
   session = message.session;
+  source = message.source === "log" ? "log" : "psg";
   const { clock, rate, sampleRate, repeat, muted, loopFrame } = message.settings;
+  if (source === "log") {
+    withChips(module, [message.log], (data, size) => module._td_log_load(data, size, clock, sampleRate, muted));
+    module._td_log_seek(message.frame / rate);
+    chunkFrames = message.chunkFrames;
+    sendChunk(module);
+    return;
+  }
   withChips(module, message.chips, (...files) =>
     module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, loopFrame));
   module._td_play_seek(message.frame);
@@ -122,9 +133,10 @@ function startPlayback(module, message) {
 }
 
 function sendChunk(module) {
-  const seconds = module._td_play_position();
-  const data = module._td_play_render(chunkFrames);
-  const rendered = module._td_play_rendered();
+  const log = source === "log";
+  const seconds = log ? module._td_log_position() : module._td_play_position();
+  const data = log ? module._td_log_render(chunkFrames) : module._td_play_render(chunkFrames);
+  const rendered = log ? module._td_log_rendered() : module._td_play_rendered();
   const samples = new Int16Array(module.HEAP16.buffer, data, 2 * rendered);
   const left = new Float32Array(rendered);
   const right = new Float32Array(rendered);

@@ -231,9 +231,37 @@ const loopFrame = await page.locator(".result", { has: page.locator('h2:text-is(
   .getAttribute("data-loop-frame");
 check("the player loops where the conversion put the loop, not at the log's own R14 = 0 write", () => assert.equal(loopFrame, "2"));
 
+const resultSection = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) });
+// The log itself plays, through the same chip core, from the moment the PSG
+// files were at; switching back keeps the moment too.
+const duetPlayer = resultSection("duet.vgm").locator(".player");
+await duetPlayer.locator('input[type="range"]').evaluate((slider) => {
+  slider.value = "100";
+  slider.dispatchEvent(new Event("change"));
+});
+await duetPlayer.locator("select.source").selectOption("log");
+const kept = Number(await duetPlayer.locator('input[type="range"]').inputValue());
+await duetPlayer.locator("button.play").click();
+await page.waitForFunction(() => playback.chunks.length > 0 && playback.context.currentTime > 0, null, { timeout: 10000 });
+await page.waitForTimeout(500);
+const logState = await duetPlayer.getAttribute("data-state");
+const logSound = await page.evaluate(() => playback.chunks.some((chunk) => chunk.source.buffer.getChannelData(0).some((v) => Math.abs(v) > 0.01)));
+await duetPlayer.locator("select.source").selectOption("psg");
+const switched = Number(await duetPlayer.locator('input[type="range"]').inputValue());
+await duetPlayer.locator("button.play").click();
+await duetPlayer.locator('input[type="range"]').evaluate((slider) => {
+  slider.value = "0";
+  slider.dispatchEvent(new Event("change"));
+});
+check("the player plays the log as logged from the same moment, and switches back there", () => {
+  assert.equal(kept, 100);
+  assert.equal(logState, "playing");
+  assert.ok(logSound, "the log's chunks hold sound");
+  assert.ok(switched > 100 && switched < 150, `at frame ${switched}`);
+});
+
 // The mode and the rate convert again: the report and the download follow,
 // named as the command line names them.
-const resultSection = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) });
 async function convertAgain(title, change) {
   const section = resultSection(title);
   const before = await section.getAttribute("data-conversions");

@@ -106,9 +106,9 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
 
   // The rate sets the length: the duet's 400 frames are 0:08 at 50 Hz, 0:06 at 60 Hz.
   const at50 = await length("duet.vgm");
-  await player("duet.vgm").locator("select").selectOption("60");
+  await player("duet.vgm").locator(`select[id$="-rate"]`).selectOption("60");
   const at60 = await length("duet.vgm");
-  await player("duet.vgm").locator("select").selectOption("50");
+  await player("duet.vgm").locator(`select[id$="-rate"]`).selectOption("50");
   check("the frame rate choice changes the length", () => assert.deepEqual([at50, at60], ["0:08", "0:06"]));
 
   // A click half-way across the roll moves the position half-way.
@@ -188,7 +188,7 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   });
   const speeds = {};
   for (const [title, clock] of [["demo.vgm", 1773400], ["duet.vgm", DUET_CLOCK], ["one chip.vgm", 1773400], ["five minutes.vgm", 1773400]]) {
-    const rate = await player(title).locator("select").inputValue();
+    const rate = await player(title).locator(`select[id$="-rate"]`).inputValue();
     const saved = await savedWav(title);
     const native = nativeWav(outputsOf(title), rate, clock);
     speeds[title] = saved.speed;
