@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "driver/output_names.h"
@@ -328,7 +329,8 @@ TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
     columns.log_samples = plain.log_samples;
     columns.columns = 480;
     const TimingFigures drawn = measure_timing(hour, columns);
-    double lowest = INFINITY, highest = -INFINITY;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -lowest;
     for (std::size_t column = 0; column < columns.columns; ++column) {
       if (std::isnan(columns.lowest[0][column])) continue;
       lowest = std::min(lowest, columns.lowest[0][column]);

@@ -78,7 +78,9 @@ class LogPlayback {
 
   // Fresh chips with every write before the moment given.
   void seek(double seconds) {
-    position_ = std::min(end_, static_cast<std::uint64_t>(std::max(seconds, 0.0) * sample_rate_));
+    // Clamped as a double: a moment past the end (or not a number) converts safely.
+    const double wanted = seconds > 0.0 ? std::min(seconds * sample_rate_, static_cast<double>(end_)) : 0.0;
+    position_ = static_cast<std::uint64_t>(wanted);
     chips_.clear();
     for (std::size_t chip = 0; chip < chip_count_; ++chip) {
       chips_.emplace_back(ay::ChipSettings{clock_hz_, sample_rate_});

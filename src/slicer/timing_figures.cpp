@@ -65,8 +65,10 @@ class LandingTally {
     if (columns == 0) return;
     const double span = static_cast<double>(std::max<std::uint64_t>(profile_->log_samples, 1));
     for (const std::uint64_t time : pending_times_[chip]) {
-      const double share = static_cast<double>(time) / span * static_cast<double>(columns);
-      const std::size_t column = std::min(columns - 1, static_cast<std::size_t>(std::max(share, 0.0)));
+      // Clamped before the conversion: a time past log_samples goes to the last column.
+      const double share = std::min(static_cast<double>(time) / span * static_cast<double>(columns),
+                                    static_cast<double>(columns - 1));
+      const auto column = static_cast<std::size_t>(share);
       const double landing = start - static_cast<double>(time);
       double& lowest = profile_->lowest[chip][column];
       double& highest = profile_->highest[chip][column];
