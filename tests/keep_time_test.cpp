@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "driver/output_names.h"
@@ -289,3 +290,54 @@ TEST(KeepTime, FramesLongerThanTheBufferArriveWhole) {
 }
 
 }  // namespace
+
+// The picture's profile: each write's landing in the column of its time in
+// the log, and the same figures as without it.
+TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
+  // Ticks 900 samples apart cut at 882: the default cut drifts 18 samples
+  // earlier a frame.
+  VgmBuilder vgm;
+  w(vgm, 1).wait(900);
+  w(vgm, 2).wait(900);
+  w(vgm, 3).wait(900).end();
+  ConversionState state = loaded_state(vgm.build());
+  state.frame_period = kPeriod;
+  LandingProfile profile;
+  profile.log_samples = 2700;
+  profile.columns = 6;
+  const TimingFigures figures = measure_timing(state, profile);
+  EXPECT_EQ(figures.chips[0].earliest, measure_timing(state).chips[0].earliest);
+  const double none = std::nan("");
+  const std::vector<double> expected{0.0, none, -18.0, none, -36.0, none};
+  for (std::size_t column = 0; column < expected.size(); ++column) {
+    if (std::isnan(expected[column])) {
+      EXPECT_TRUE(std::isnan(profile.lowest[0][column]) && std::isnan(profile.highest[0][column])) << column;
+    } else {
+      EXPECT_EQ(profile.lowest[0][column], expected[column]) << column;
+      EXPECT_EQ(profile.highest[0][column], expected[column]) << column;
+    }
+  }
+  EXPECT_TRUE(std::isnan(profile.lowest[1][0]));  // no second chip
+
+  // An hour of jittered ticks, both modes: the columns span the figures.
+  ConversionState hour = loaded_state(hour_of_music().vgm.build());
+  hour.frame_period = kPeriod;
+  for (const bool keep_time : {false, true}) {
+    hour.options.keep_time = keep_time;
+    const TimingFigures plain = measure_timing(hour);
+    LandingProfile columns;
+    columns.log_samples = plain.log_samples;
+    columns.columns = 480;
+    const TimingFigures drawn = measure_timing(hour, columns);
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -lowest;
+    for (std::size_t column = 0; column < columns.columns; ++column) {
+      if (std::isnan(columns.lowest[0][column])) continue;
+      lowest = std::min(lowest, columns.lowest[0][column]);
+      highest = std::max(highest, columns.highest[0][column]);
+    }
+    EXPECT_EQ(lowest, plain.chips[0].earliest) << keep_time;
+    EXPECT_EQ(highest, plain.chips[0].latest) << keep_time;
+    EXPECT_EQ(drawn.chips[0].kept, plain.chips[0].kept) << keep_time;
+  }
+}

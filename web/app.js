@@ -1,8 +1,11 @@
 // The page: takes VGM and VGZ files from the chooser or from a drop anywhere
 // on the page, has the worker convert them one after the other, and shows
 // each file's report, its PSG files as downloads, the picture of its waits,
-// and a player with the music drawn (player.js, roll.js). A PSG file is
-// opened in a player as it is.
+// the timing of both slicing modes with a picture of where the writes
+// landed, and a player with the music drawn (player.js, roll.js). The mode
+// and the frame rate are settings of each file, as --keep-time and --rate
+// are on the command line: changing one converts the file again. A PSG file
+// is opened in a player as it is.
 "use strict";
 
 const SAMPLE_RATE = 44100;
@@ -11,6 +14,9 @@ const REFERENCE_PERIODS = [
   { samples: 882, label: "50 Hz" },
 ];
 const SVG = "http://www.w3.org/2000/svg";
+// What --rate takes: a decimal number of Hz from 0.001 to 44100.
+const SLOWEST_RATE = 0.001;
+const MODE_NAMES = ["default slicing", "keeping the log's time"];
 
 const chooser = document.getElementById("files");
 const statusLine = document.getElementById("status");
@@ -101,7 +107,8 @@ async function convertNext() {
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
   const psg = /\.psg$/i.test(file.name);
-  const result = await ask({ type: psg ? "open" : "convert", file });
+  const settings = { keepTime: false, rate: 0 };
+  const result = await ask(psg ? { type: "open", file } : { type: "convert", file, settings });
   if (result.failure) {
     showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);
     failed++;
@@ -109,13 +116,19 @@ async function convertNext() {
     showSong(section, file, result);
     opened++;
   } else {
-    showResult(section, file, result);
+    showResult(section, file, result, settings);
     if (result.status === 0) converted++;
     else failed++;
   }
   converting = null;
   showStatus();
   convertNext();
+}
+
+// The file is read again by the worker, so that it can be converted again
+// without the page holding its bytes.
+function convertWith(input, settings) {
+  return ask({ type: "convert", file: input.file, settings: { ...settings } });
 }
 
 function finish(section, state) {
@@ -130,13 +143,24 @@ function showFailure(section, message) {
   section.append(element("p", { class: "failure" }, message));
 }
 
-function showResult(section, file, result) {
+function showResult(section, file, result, settings) {
   finish(section, result.status === 0 ? "converted" : "rejected");
   // A gzip .vgz is named as the .vgm it holds; a file that failed to load has no name for outputs.
   if (result.namedFrom && result.namedFrom !== file.name) {
     section.querySelector("h2").textContent = `${file.name} (converted as ${result.namedFrom})`;
   }
-  section.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
+  const input = { file, name: result.namedFrom || file.name };
+  const conversion = element("div", { class: "conversion" });
+  if (result.status === 0) section.append(conversionSettings(section, file, input, settings, result));
+  section.append(conversion);
+  showConversion(section, conversion, file, input, result, settings);
+}
+
+// The report, the downloads, the figures and the player of one conversion.
+function showConversion(section, conversion, file, input, result, settings) {
+  section.player?.pause();
+  conversion.replaceChildren();
+  conversion.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
     result.report.map((line) => line + "\n").join("")));
   if (result.outputs.length) {
     const list = element("ul", { class: "downloads" });
@@ -149,20 +173,121 @@ function showResult(section, file, result) {
       item.append(link, ` (${output.bytes.length.toLocaleString("en")} bytes)`);
       list.append(item);
     }
-    section.append(list);
+    conversion.append(list);
   } else {
-    section.append(element("p", { class: "failure" }, "No PSG file: see the report."));
+    conversion.append(element("p", { class: "failure" }, "No PSG file: see the report."));
   }
   if (result.status === 0) {
+    conversion.append(timingTable(result, settings));
     const figures = element("div", { class: "figures" });
-    figures.append(plotWaits(result.histogram, result.framePeriod, file.name));
+    figures.append(plotWaits(result.histogram, result.estimate, file.name));
+    figures.append(plotLandings(result, settings, file.name));
     if (result.outputs.length) {
-      const player = new Player(songOf(file.name, result.namedFrom, result, "The file gives a chip clock of 0 Hz"), ask);
-      section.append(player.element);
+      const song = songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz");
+      song.loopFrame = result.loopFrame;
+      song.log = result.log;
+      song.rateName = settings.rate ? "as converted" : "estimate";
+      const player = new Player(song, ask);
+      section.player = player;
+      conversion.append(player.element);
       figures.append(player.rollsElement);
     }
-    section.append(figures, element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
+    conversion.append(figures, element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
   }
+}
+
+// The mode and the frame rate: a change converts the file again.
+function conversionSettings(section, file, input, settings, result) {
+  const id = `settings${++settingsCount}`;
+  const box = element("fieldset", { class: "conversion-settings" });
+  box.append(element("legend", {}, "Convert with"));
+  const modes = element("span", { class: "setting" });
+  MODE_NAMES.forEach((name, mode) => {
+    const radio = element("input", { type: "radio", name: `${id}-mode`, id: `${id}-mode-${mode}`, value: String(mode) });
+    radio.checked = settings.keepTime === (mode === 1);
+    radio.addEventListener("change", () => update({ keepTime: mode === 1 }));
+    const label = element("label", { for: radio.id }, mode === 0 ? "Default slicing" : "Keep the log's time");
+    modes.append(radio, label);
+  });
+  const estimate = SAMPLE_RATE / result.estimate;
+  const select = element("select", { id: `${id}-rate` });
+  const estimateText = Number.isFinite(estimate) ? `the estimate, ${estimate.toFixed(3)} Hz` : "the estimate (none)";
+  select.append(element("option", { value: "0" }, estimateText), element("option", { value: "50" }, "50 Hz"),
+    element("option", { value: "60" }, "60 Hz"), element("option", { value: "typed" }, "another rate…"));
+  const typed = element("input", { type: "text", id: `${id}-typed`, inputmode: "decimal", size: "8", hidden: "" });
+  const typedLabel = element("label", { for: typed.id, class: "hidden-label" }, "Frame rate in Hz");
+  const problem = element("span", { class: "rate-problem", role: "alert" });
+  select.addEventListener("change", () => {
+    typed.hidden = select.value !== "typed";
+    if (select.value === "typed") typed.focus();
+    else update({ rate: Number(select.value) });
+  });
+  typed.addEventListener("change", () => {
+    const rate = rateOf(typed.value);
+    problem.textContent = rate ? "" : "A rate is a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828.";
+    if (rate) update({ rate });
+  });
+  const rate = element("span", { class: "setting" });
+  rate.append(element("label", { for: select.id }, "Frame rate"), select, typedLabel, typed, problem);
+  box.append(modes, rate);
+
+  async function update(change) {
+    Object.assign(settings, change);
+    section.setAttribute("aria-busy", "true");
+    box.disabled = true;
+    const converted = await convertWith(input, settings);
+    box.disabled = false;
+    section.removeAttribute("aria-busy");
+    const conversion = section.querySelector(".conversion");
+    if (converted.failure) conversion.replaceChildren(element("p", { class: "failure" }, `the converter stopped: ${converted.failure}`));
+    else showConversion(section, conversion, file, input, converted, settings);
+    section.dataset.conversions = String(Number(section.dataset.conversions || 1) + 1);
+  }
+  return box;
+}
+let settingsCount = 0;
+
+// A typed rate as --rate reads it, or null: digits with at most one point and
+// an exponent, from 0.001 to 44100 Hz.
+function rateOf(text) {
+  if (!/^(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return null;
+  const rate = Number(text);
+  return rate >= SLOWEST_RATE && rate <= SAMPLE_RATE ? rate : null;
+}
+
+// Both modes side by side, per chip, in the command line's --timing words.
+const TIMING_ROWS = ["when the writes play", "writes", "length"];
+function timingTable(result, settings) {
+  const rate = SAMPLE_RATE / result.framePeriod;
+  const table = element("table", { class: "timing-figures" });
+  const rateText = Number.isFinite(rate) ? `${rate.toFixed(3)} Hz` : "no frame rate";
+  table.append(element("caption", {}, `Where the writes play against their time in the log, at ${rateText}. ` +
+    "Early: a write plays before its time in the log; late: after it."));
+  const head = element("tr");
+  head.append(element("td"));
+  MODE_NAMES.forEach((name, mode) => {
+    const current = settings.keepTime === (mode === 1) ? " (these files)" : "";
+    head.append(element("th", { scope: "col" }, name[0].toUpperCase() + name.slice(1) + current));
+  });
+  table.append(head);
+  const chips = result.timing.modes[0].length;
+  for (let chip = 0; chip < chips; chip++) {
+    const parts = result.timing.modes.map((mode) => splitWords(mode[chip].words));
+    TIMING_ROWS.forEach((row, i) => {
+      const line = element("tr", { "data-chip": String(chip) });
+      line.append(element("th", { scope: "row" }, chips > 1 ? `Chip ${chip + 1}: ${row}` : row[0].toUpperCase() + row.slice(1)));
+      parts.forEach((words, mode) => line.append(element("td", { "data-mode": String(mode) }, words[i] ?? "")));
+      table.append(line);
+    });
+  }
+  const box = element("div", { class: "timing-box" });
+  box.append(table);
+  return box;
+}
+
+// "landing; writes; length", the third missing without a frame rate.
+function splitWords(words) {
+  return words.split("; ");
 }
 
 // What a player plays: the outputs of one conversion, or one PSG file.
@@ -258,6 +383,72 @@ function plotWaits(histogram, framePeriod, fileName) {
   figure.append(plot);
   const caption = beyond ? ` ${beyond.toLocaleString("en")} longer ${beyond === 1 ? "interval is" : "intervals are"} not drawn.` : "";
   figure.append(element("figcaption", {}, description + caption));
+  return figure;
+}
+
+// Where every write played against its time in the log, over the log's
+// length: per chip, the lowest to the highest landing of the writes logged
+// in each column (made by the converter), in frames, late upwards, with the
+// band of one frame either way shaded. A drift climbs or sinks, a collapse
+// jumps, a cut end stops short of the right edge.
+const LANDING_CHIPS = ["landing-chip1", "landing-chip2"];
+function plotLandings(result, settings, fileName) {
+  const figure = element("figure", { class: "plot landings" });
+  const mode = settings.keepTime ? 1 : 0;
+  const chips = result.timing.modes[mode];
+  const { logSamples, columns } = result.timing;
+  const period = result.framePeriod;
+  const framed = Number.isFinite(period) && period > 0;
+  const summary = chips.map((chip, i) => `${chips.length > 1 ? `chip ${i + 1}: ` : ""}${chip.words}`).join(". ");
+  const rateText = framed ? ` at ${(SAMPLE_RATE / period).toFixed(3)} Hz` : "";
+  const description = `When each write of ${fileName} plays against its time in the log, ${MODE_NAMES[mode]}${rateText}: ${summary}.`;
+  const width = 640, height = 260, left = 56, right = 16, top = 22, bottom = 44;
+  const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
+  let largest = 1.5;
+  if (framed) {
+    for (const chip of chips) {
+      for (let i = 0; i < columns; i++) {
+        if (!Number.isNaN(chip.lowest[i])) largest = Math.max(largest, Math.abs(chip.lowest[i] / period), Math.abs(chip.highest[i] / period));
+      }
+    }
+  }
+  largest *= 1.1;
+  const x = (column) => left + (column / columns) * (width - left - right);
+  const y = (frames) => top + ((largest - frames) / (2 * largest)) * (height - top - bottom);
+  plot.append(svg("rect", { class: "frame-band", x: left, y: y(1), width: width - left - right, height: y(-1) - y(1) }));
+  plot.append(svg("line", { class: "axis", x1: left, y1: top, x2: left, y2: height - bottom }));
+  plot.append(svg("line", { class: "on-time", x1: left, y1: y(0), x2: width - right, y2: y(0) }));
+  plot.append(svg("text", { class: "tick", x: left - 6, y: y(0) + 4, "text-anchor": "end" }, "0"));
+  for (const frames of [1, -1]) {
+    plot.append(svg("text", { class: "tick", x: left - 6, y: y(frames) + 4, "text-anchor": "end" }, frames > 0 ? "+1" : "−1"));
+  }
+  plot.append(svg("text", { class: "tick", x: left - 6, y: top + 8, "text-anchor": "end" }, `+${largest.toFixed(largest < 10 ? 1 : 0)}`));
+  plot.append(svg("text", { class: "tick", x: left - 6, y: height - bottom, "text-anchor": "end" }, `−${largest.toFixed(largest < 10 ? 1 : 0)}`));
+  plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
+    transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, "frames early − / late +"));
+  plot.append(svg("text", { class: "band-label", x: width - right - 4, y: y(1) + 12, "text-anchor": "end" }, "within one frame"));
+  const seconds = logSamples / SAMPLE_RATE;
+  plot.append(svg("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }));
+  plot.append(svg("text", { class: "tick", x: left, y: height - bottom + 16, "text-anchor": "start" }, "0:00"));
+  plot.append(svg("text", { class: "tick", x: width - right, y: height - bottom + 16, "text-anchor": "end" }, formatTime(seconds)));
+  plot.append(svg("text", { class: "axis-label", x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle" },
+    "time in the log"));
+  if (framed) {
+    const step = (width - left - right) / columns;
+    chips.forEach((chip, i) => {
+      let path = "";
+      for (let column = 0; column < columns; column++) {
+        if (Number.isNaN(chip.lowest[column])) continue;
+        const high = y(chip.highest[column] / period), low = y(chip.lowest[column] / period);
+        path += `M${(x(column) + step / 2).toFixed(1)} ${(high - 0.75).toFixed(1)}V${(low + 0.75).toFixed(1)}`;
+      }
+      plot.append(svg("path", { class: `landing ${LANDING_CHIPS[i]}`, d: path, "stroke-width": Math.max(step, 1.5).toFixed(2) }));
+    });
+    if (chips.length > 1) {
+      chips.forEach((_, i) => plot.append(svg("text", { class: `legend ${LANDING_CHIPS[i]}`, x: left + 8 + i * 70, y: top - 6 }, `chip ${i + 1}`)));
+    }
+  }
+  figure.append(plot, element("figcaption", {}, description));
   return figure;
 }
 

@@ -6,10 +6,17 @@
 //
 // The input is loaded as the command line loads a file: gzip by its first two
 // bytes, whatever its name, with the same limits and the same failure lines.
+// The page chooses the mode (keep the log's time or not) and the frame rate
+// (0: the estimate) as the command line's --keep-time and --rate do. After a
+// conversion it reads the timing of both modes at that rate, in the command
+// line's --timing words and as a profile of where the writes landed over the
+// log, and each chip's loop frame as the slicing marked it.
+//
 // The report goes to standard output line by line, as on the command line;
 // the page collects it there.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,20 +32,43 @@
 #include "driver/report.h"
 #include "io/input_memory.h"
 #include "psg/outputs.h"
+#include "slicer/slicer.h"
+#include "slicer/timing_figures.h"
+#include "timing/estimator.h"
 #include "vgm/header.h"
 
 namespace {
 
+constexpr double kSampleRate = 44100.0;
+constexpr double kSlowestRate = 0.001;  // Hz, as --rate takes
+constexpr std::size_t kProfileColumns = 480;
+// The log is kept for the player only up to this size, so that a large file
+// is not held twice in the page.
+constexpr std::size_t kLargestLogKept = std::size_t{32} << 20;
+
+// Per mode (0: default slicing, 1: keeping the log's time).
+struct ModeTiming {
+  TimingFigures figures;
+  std::array<std::string, 2> words;  // per chip, as "timing of chip N:" prints them
+  LandingProfile profile;
+};
+
 // What the last conversion left, read by the page through the functions below.
 struct Conversion {
   int status = 0;
-  double frame_period = 0.0;
+  double frame_period = 0.0;  // samples: the period the frames were cut at
+  double estimate = 0.0;      // samples: the estimate, which a rate asked for replaces
+  bool dual = false;
   std::uint32_t clock = 0;      // Hz, from the header's AY clock field
   std::vector<std::uint8_t> head;  // the file's first bytes, for the chip its header names (0x78, 0x79)
   std::string outputs_named_from;  // the input's name, or the .vgm name a gzip .vgz stands for
+  std::vector<std::uint8_t> log;   // the VGM file as loaded, for the player to play as logged
   std::vector<ByteArrayOutputs::File> outputs;
   std::vector<std::int32_t> intervals;
   std::vector<std::uint32_t> counts;
+  std::array<ModeTiming, 2> modes;
+  std::array<std::int32_t, 2> loop_frames{-1, -1};
+  std::vector<double> profile_values;  // [mode][chip][lowest, highest][column]
 };
 
 Conversion last;
@@ -55,8 +85,52 @@ std::uint32_t clock_of(const ConversionState& state) {
   return vgm::read_u32le(state.header, vgm::kAyClockField) & vgm::kClockMask;
 }
 
-int convert(std::span<const std::uint8_t> file, const std::string& name) {
+// The frame each chip's loop mark went to: the player loops there, whatever
+// writes the frames hold.
+class LoopFinder final : public FrameConsumer {
+ public:
+  void take_frame(std::size_t chip, const FrameRecord& record) override {
+    if (record.loop && loop_frames[chip] < 0) loop_frames[chip] = record.frame;
+  }
+  void take_more_writes(std::size_t /*chip*/, std::span<const std::uint8_t> /*writes*/) override {}
+
+  std::array<std::int32_t, 2> loop_frames{-1, -1};
+};
+
+void find_loop_frames(const ConversionState& state) {
+  LoopFinder finder;
+  if (state.options.keep_time) slice_frames_keeping_time(state, finder);
+  else slice_frames(state, finder);
+  last.loop_frames = finder.loop_frames;
+}
+
+// Both modes measured at the conversion's frame period; the log's length
+// (the same in both) comes from the first walk, the profile's from the second.
+void measure_both_modes(ConversionState& state) {
+  const bool keep_time = state.options.keep_time;
+  state.options.keep_time = false;
+  const std::uint64_t log_samples = measure_timing(state).log_samples;
+  for (std::size_t mode = 0; mode < 2; ++mode) {
+    state.options.keep_time = mode == 1;
+    ModeTiming& timing = last.modes[mode];
+    timing.profile.log_samples = log_samples;
+    timing.profile.columns = kProfileColumns;
+    timing.figures = measure_timing(state, timing.profile);
+    for (std::size_t chip = 0; chip < 2; ++chip) timing.words[chip] = chip_timing_words(timing.figures, chip);
+    for (std::size_t chip = 0; chip < 2; ++chip) {
+      const auto& lowest = timing.profile.lowest[chip];
+      const auto& highest = timing.profile.highest[chip];
+      last.profile_values.insert(last.profile_values.end(), lowest.begin(), lowest.end());
+      last.profile_values.insert(last.profile_values.end(), highest.begin(), highest.end());
+    }
+  }
+  state.options.keep_time = keep_time;
+}
+
+int convert(std::span<const std::uint8_t> file, const std::string& name, bool keep_time, double rate) {
   ConversionState state;
+  state.options.keep_time = keep_time;
+  state.options.frame_rate = rate;
   const LoadResult loaded = load_input_bytes(file, state.file_bytes);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(name, loaded);
@@ -73,16 +147,28 @@ int convert(std::span<const std::uint8_t> file, const std::string& name) {
   last.clock = clock_of(state);
   const std::size_t head_size = std::min<std::size_t>(state.file_bytes.size(), 0x100);
   last.head.assign(state.file_bytes.begin(), state.file_bytes.begin() + static_cast<std::ptrdiff_t>(head_size));
+  last.estimate = state.frame_period;
+  if (rate > 0.0) {
+    estimate_frame_period(state, histogram);
+    last.estimate = state.frame_period;
+    state.frame_period = last.frame_period;
+  }
+  last.dual = state.dual;
   last.outputs = outputs.take();
+  if (status == 0) {
+    find_loop_frames(state);
+    measure_both_modes(state);
+    if (state.file_bytes.size() <= kLargestLogKept) last.log.assign(state.file_bytes.begin(), state.file_bytes.end());
+  }
   return status;
 }
 
 // A file too large for memory ends as on the command line. In 32-bit memory a
 // vector of 2 GiB or more cannot even be asked for: std::length_error there
 // stands for the std::bad_alloc a larger memory would give.
-int convert_guarded(std::span<const std::uint8_t> file, const std::string& name) {
+int convert_guarded(std::span<const std::uint8_t> file, const std::string& name, bool keep_time, double rate) {
   try {
-    return convert(file, name);
+    return convert(file, name, keep_time, rate);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -91,13 +177,19 @@ int convert_guarded(std::span<const std::uint8_t> file, const std::string& name)
   return 1;
 }
 
+// A rate --rate would take, or 0 for the estimate.
+bool valid_rate(double rate) { return rate == 0.0 || (rate >= kSlowestRate && rate <= kSampleRate); }
+
 }  // namespace
 
 extern "C" {
 
-int td_convert(const std::uint8_t* data, std::size_t size, const char* name) {
+// keep_time: 1 to keep the log's time; rate: Hz to slice at, 0 for the
+// estimate. Returns the exit status, or -1 for a rate --rate refuses.
+int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int keep_time, double rate) {
   last = Conversion{};
-  last.status = convert_guarded({data, size}, name);
+  if (!valid_rate(rate)) return last.status = -1;
+  last.status = convert_guarded({data, size}, name, keep_time != 0, rate);
   std::fflush(stdout);
   return last.status;
 }
@@ -114,6 +206,11 @@ std::uint32_t td_clock() { return last.clock; }
 const std::uint8_t* td_head() { return last.head.data(); }
 std::size_t td_head_size() { return last.head.size(); }
 const char* td_outputs_named_from() { return last.outputs_named_from.c_str(); }
+double td_estimate() { return last.estimate; }
+// The VGM file as loaded (inflated), when it was kept for the player; size 0 when not.
+const std::uint8_t* td_log() { return last.log.data(); }
+std::size_t td_log_size() { return last.log.size(); }
+int td_dual() { return last.dual ? 1 : 0; }
 std::size_t td_output_count() { return last.outputs.size(); }
 const char* td_output_name(std::size_t i) { return last.outputs.at(i).name.c_str(); }
 const std::uint8_t* td_output_data(std::size_t i) { return last.outputs.at(i).bytes.data(); }
@@ -121,6 +218,25 @@ std::size_t td_output_size(std::size_t i) { return last.outputs.at(i).bytes.size
 std::size_t td_histogram_size() { return last.intervals.size(); }
 const std::int32_t* td_histogram_intervals() { return last.intervals.data(); }
 const std::uint32_t* td_histogram_counts() { return last.counts.data(); }
+std::int32_t td_loop_frame(std::size_t chip) { return last.loop_frames.at(chip); }
+
+// The timing of a mode (0: default, 1: keeping the log's time) for a chip.
+const char* td_timing_words(std::size_t mode, std::size_t chip) { return last.modes.at(mode).words.at(chip).c_str(); }
+double td_timing_earliest(std::size_t mode, std::size_t chip) { return last.modes.at(mode).figures.chips.at(chip).earliest; }
+double td_timing_latest(std::size_t mode, std::size_t chip) { return last.modes.at(mode).figures.chips.at(chip).latest; }
+double td_timing_missing(std::size_t mode, std::size_t chip) {
+  return static_cast<double>(last.modes.at(mode).figures.chips.at(chip).missing());
+}
+double td_timing_length_difference(std::size_t mode, std::size_t chip) {
+  return last.modes.at(mode).figures.length_difference(chip);
+}
+double td_log_samples() { return static_cast<double>(last.modes[0].figures.log_samples); }
+
+// The landing profiles: per mode, per chip, the lowest then the highest
+// landing (samples) of each column, NaN where no write was logged.
+std::size_t td_profile_columns() { return last.profile_values.empty() ? 0 : kProfileColumns; }
+const double* td_profile() { return last.profile_values.data(); }
+
 void td_release() { last = Conversion{}; }
 
 }  // extern "C"

@@ -37,12 +37,19 @@ RollFacts roll_facts{};
 std::unique_ptr<player::WavStream> wav;
 std::size_t wav_piece_size = 0;
 
-// One or two chips: a second file of no bytes means one chip.
+// One or two chips: a second file of no bytes means one chip. loop_frame
+// below -1 keeps the loop the files mark (a write of 0 to R14 at the start
+// of a frame); -1 or above is the loop frame a conversion gave, in place of
+// it, as a log's own R14 = 0 write looks the same in the file.
 std::vector<player::PsgSong> read_songs(const std::uint8_t* first, std::size_t first_size,
-                                        const std::uint8_t* second, std::size_t second_size) {
+                                        const std::uint8_t* second, std::size_t second_size,
+                                        std::int32_t loop_frame) {
   std::vector<player::PsgSong> songs;
   songs.push_back(player::read_psg({first, first_size}));
   if (second_size != 0) songs.push_back(player::read_psg({second, second_size}));
+  if (loop_frame >= -1) {
+    for (player::PsgSong& song : songs) song.loop_frame = loop_frame;
+  }
   return songs;
 }
 
@@ -82,9 +89,9 @@ extern "C" {
 std::size_t td_play_load(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* second,
                          std::size_t second_size, std::uint32_t clock_hz, double frame_rate_hz,
                          std::uint32_t sample_rate, int stereo, int repeat, std::uint32_t muted_mask, int chip_kind,
-                         int pin26_low) {
+                         int pin26_low, std::int32_t loop_frame) {
   playback.renderer = std::make_unique<player::Renderer>(
-      read_songs(first, first_size, second, second_size),
+      read_songs(first, first_size, second, second_size, loop_frame),
       settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, repeat, muted_mask, chip_kind, pin26_low));
   return playback.renderer->frame_count();
 }
@@ -131,9 +138,9 @@ const double* td_roll_facts() { return roll_facts.data(); }
 std::size_t td_wav_begin(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* second,
                          std::size_t second_size, std::uint32_t clock_hz, double frame_rate_hz,
                          std::uint32_t sample_rate, int stereo, std::uint32_t muted_mask, int chip_kind,
-                         int pin26_low) {
+                         int pin26_low, std::int32_t loop_frame) {
   wav = std::make_unique<player::WavStream>(
-      read_songs(first, first_size, second, second_size),
+      read_songs(first, first_size, second, second_size, loop_frame),
       settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, 1, muted_mask, chip_kind, pin26_low));
   return wav->size();
 }

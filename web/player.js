@@ -136,8 +136,10 @@ class Player {
   // song: { title, names (one per chip), chips (PSG bytes), rolls ({ facts }
   // per chip, see PianoRoll), clock (Hz, 0 if none), chip ({ kind: "ay" or
   // "ym", pin26Low, named, type } from a VGM header; none: the AY-3-8910),
-  // estimate (Hz, NaN if none), wavName, clockSource }; ask(message) sends a
-  // job to the page's worker.
+  // estimate (Hz, NaN if none), rateName (what the estimate is called),
+  // wavName, clockSource, and for a conversion loopFrame (-1 if none) and log
+  // (the VGM file's bytes, when kept) }; ask(message) sends a job to the
+  // page's worker.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
@@ -145,11 +147,12 @@ class Player {
     this.clock = song.clock || DEFAULT_CLOCK;
     this.chip = { kind: song.chip?.kind === "ym" ? "ym" : "ay", pin26Low: Boolean(song.chip?.pin26Low) };
     this.rate = usableRate(song.estimate) ? song.estimate : 50;
-    this.loopFrame = song.rolls.map((roll) => roll.facts.loopFrame).find((frame) => frame >= 0) ?? -1;
+    this.loopFrame = song.loopFrame ?? song.rolls.map((roll) => roll.facts.loopFrame).find((frame) => frame >= 0) ?? -1;
     this.frameCount = Math.max(...song.rolls.map((roll) => roll.facts.frames));
     this.repeat = this.loopFrame >= 0;
     this.muted = song.chips.flatMap(() => [false, false, false]);
     this.position = 0;
+    this.source = "psg";  // or "log": the log itself, as logged
     this.state = "paused";
     this.rolls = song.rolls.map((roll, chip) => new PianoRoll(roll.facts, song.names[chip], (frame) => this.seekTo(frame),
       (size) => this.ask({ type: "roll", bytes: song.chips[chip], settings: { ...this.rollSettings(), ...size } })));
@@ -160,7 +163,8 @@ class Player {
   }
 
   controls() {
-    const box = element("div", { class: "player", role: "group", "aria-label": `Player for ${this.song.title}` });
+    const box = element("div", { class: "player", role: "group", "aria-label": `Player for ${this.song.title}`,
+      "data-loop-frame": String(this.loopFrame) });
     this.playButton = element("button", { type: "button", class: "play" }, "Play");
     this.playButton.addEventListener("click", () => (this.state === "paused" ? this.play() : this.pause()));
     this.slider = element("input", { type: "range", id: `${this.id}-position`, min: 0, max: this.frameCount, step: 1, value: 0 });
@@ -173,6 +177,7 @@ class Player {
     this.saveButton.addEventListener("click", () => this.saveWav());
     const settings = element("div", { class: "player-line" });
     settings.append(this.rateChoice(), this.chipChoice(), this.repeatBox(), this.saveButton);
+    if (this.song.log) settings.prepend(this.sourceChoice());
     const clockNote = this.song.clock
       ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, from the file.`
       : `${this.song.clockSource}: played at ${DEFAULT_CLOCK.toLocaleString("en")} Hz.`;
@@ -210,13 +215,24 @@ class Player {
   rateChoice() {
     const select = element("select", { id: `${this.id}-rate` });
     const estimate = this.song.estimate;
-    if (usableRate(estimate)) select.append(element("option", { value: estimate }, `estimate ${estimate.toFixed(3)} Hz`));
-    for (const hz of [50, 60]) select.append(element("option", { value: hz }, `${hz} Hz`));
+    const rateName = this.song.rateName ?? "estimate";
+    if (usableRate(estimate)) select.append(element("option", { value: estimate }, `${rateName} ${estimate.toFixed(3)} Hz`));
+    for (const hz of [50, 60]) if (hz !== estimate) select.append(element("option", { value: hz }, `${hz} Hz`));
     select.value = String(this.rate);
     select.addEventListener("change", () => this.change(() => (this.rate = Number(select.value))));
     const label = element("label", { for: select.id }, "Frame rate ");
     const box = element("span", { class: "setting" });
     box.append(label, select);
+    return box;
+  }
+
+  // The PSG files or the log they were made from, at the same moment.
+  sourceChoice() {
+    const select = element("select", { id: `${this.id}-source`, class: "source" });
+    select.append(element("option", { value: "psg" }, "the PSG files"), element("option", { value: "log" }, "the log, as logged"));
+    select.addEventListener("change", () => this.change(() => (this.source = select.value), false));
+    const box = element("span", { class: "setting" });
+    box.append(element("label", { for: select.id }, "Listen to "), select);
     return box;
   }
 
@@ -250,7 +266,9 @@ class Player {
 
   settings(sampleRate) {
     const muted = this.muted.reduce((mask, on, i) => mask | (on ? 1 << i : 0), 0);
-    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted, chip: this.chip };
+    // A conversion's loop frame stands; a PSG file opened alone keeps its mark (-2).
+    const loopFrame = this.song.loopFrame ?? -2;
+    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted, chip: this.chip, loopFrame };
   }
 
   rollSettings() {
@@ -266,6 +284,7 @@ class Player {
     playback.session++;
     this.setState("starting");
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
+      source: this.source, log: this.source === "log" ? this.song.log : null,
       settings: this.settings(context.sampleRate), frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
     if (!playback.animating) requestAnimationFrame(animatePosition);
@@ -328,6 +347,8 @@ class Player {
     const chunk = chunks.find((c) => now < c.start + c.duration) ?? chunks[chunks.length - 1];
     const frame = (chunk.seconds + Math.min(Math.max(now - chunk.start, 0), chunk.duration)) * this.rate;
     if (frame < this.frameCount) return frame;
+    // The log plays once, and may last a little longer than the PSG files.
+    if (this.source === "log") return this.frameCount;
     if (!this.repeat || this.loopFrame < 0) return this.frameCount;
     return this.loopFrame + ((frame - this.frameCount) % (this.frameCount - this.loopFrame));
   }

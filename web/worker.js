@@ -83,6 +83,28 @@ function withChips(module, chips, use) {
   }
 }
 
+// Both modes' timing at the conversion's rate, per chip: the command line's
+// --timing words, the figures, and where the writes landed over the log
+// (the lowest and highest landing of each column, in samples).
+function timingOf(module) {
+  const columns = module._td_profile_columns();
+  const profile = new Float64Array(module.HEAPF64.buffer, module._td_profile(), 8 * columns).slice();
+  const chips = module._td_dual() ? 2 : 1;
+  const modes = [0, 1].map((mode) => Array.from({ length: chips }, (_, chip) => {
+    const at = (mode * 2 + chip) * 2 * columns;
+    return {
+      words: module.UTF8ToString(module._td_timing_words(mode, chip)),
+      earliest: module._td_timing_earliest(mode, chip),
+      latest: module._td_timing_latest(mode, chip),
+      missing: module._td_timing_missing(mode, chip),
+      lengthDifference: module._td_timing_length_difference(mode, chip),
+      lowest: profile.subarray(at, at + columns),
+      highest: profile.subarray(at + columns, at + 2 * columns),
+    };
+  }));
+  return { modes, logSamples: module._td_log_samples(), columns };
+}
+
 // The piano roll of one PSG file, made in the engine: its facts (frames, loop
 // frame, each channel's lowest and highest note, where noise and the envelope
 // sound) and, for a width above 0, its picture and lanes.
@@ -109,10 +131,10 @@ function rollPicture(module, bytes, settings) {
 // the rendering and those copies.
 const WAV_PIECE = 1 << 20;
 
-function wavOf(module, chips, { clock, rate, sampleRate, muted, chip }) {
+function wavOf(module, chips, { clock, rate, sampleRate, muted, chip, loopFrame }) {
   const started = performance.now();
   const bytes = withChips(module, chips, (...files) => {
-    const out = new Uint8Array(module._td_wav_begin(...files, clock, rate, sampleRate, 1, muted, ...chipArguments(chip)));
+    const out = new Uint8Array(module._td_wav_begin(...files, clock, rate, sampleRate, 1, muted, ...chipArguments(chip), loopFrame));
     for (let at = 0; ;) {
       const piece = module._td_wav_next(WAV_PIECE);
       const size = module._td_wav_piece_size();
@@ -131,21 +153,33 @@ function wavOf(module, chips, { clock, rate, sampleRate, muted, chip }) {
 // with the music time at its start, in seconds.
 let session = 0;
 let chunkFrames = 0;
+let source = "psg";
 
+// The PSG files from a frame, or the log itself (message.log, a VGM file's
+// bytes) from a moment, every write at its own sample time.
 function startPlayback(module, message) {
   session = message.session;
-  const { clock, rate, sampleRate, repeat, muted, chip } = message.settings;
+  source = message.source === "log" ? "log" : "psg";
+  const { clock, rate, sampleRate, repeat, muted, chip, loopFrame } = message.settings;
+  if (source === "log") {
+    withChips(module, [message.log], (data, size) => module._td_log_load(data, size, clock, sampleRate, muted));
+    module._td_log_seek(message.frame / rate);
+    chunkFrames = message.chunkFrames;
+    sendChunk(module);
+    return;
+  }
   withChips(module, message.chips, (...files) =>
-    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, ...chipArguments(chip)));
+    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, ...chipArguments(chip), loopFrame));
   module._td_play_seek(message.frame);
   chunkFrames = message.chunkFrames;
   sendChunk(module);
 }
 
 function sendChunk(module) {
-  const seconds = module._td_play_position();
-  const data = module._td_play_render(chunkFrames);
-  const rendered = module._td_play_rendered();
+  const log = source === "log";
+  const seconds = log ? module._td_log_position() : module._td_play_position();
+  const data = log ? module._td_log_render(chunkFrames) : module._td_play_render(chunkFrames);
+  const rendered = log ? module._td_log_rendered() : module._td_play_rendered();
   const samples = new Int16Array(module.HEAP16.buffer, data, 2 * rendered);
   const left = new Float32Array(rendered);
   const right = new Float32Array(rendered);
@@ -171,7 +205,8 @@ async function readInto(module, file, pointer) {
 
 // Converts the file as the command line converts one of that name (passed as
 // UTF-8 with its terminating zero); the report as it prints it.
-async function convert(module, file) {
+// settings: { keepTime, rate }, rate 0 for the estimate.
+async function convert(module, file, { keepTime = false, rate = 0 } = {}) {
   report = [];
   let status = 1;
   let milliseconds = 0;
@@ -184,7 +219,7 @@ async function convert(module, file) {
     name = allocate(module, nameBytes.length);
     module.HEAPU8.set(nameBytes, name);
     const started = performance.now();
-    status = module._td_convert(input, file.size, name);
+    status = module._td_convert(input, file.size, name, keepTime ? 1 : 0, rate);
     milliseconds = performance.now() - started;
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();
@@ -200,14 +235,22 @@ async function convert(module, file) {
     outputs: outputsOf(module),
     histogram: histogramOf(module),
     framePeriod: module._td_frame_period(),
+    estimate: module._td_estimate(),
     clock: module._td_clock(),
     namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
     chip: chipOf(module.HEAPU8.slice(module._td_head(), module._td_head() + module._td_head_size())),
     milliseconds,
   };
+  if (status === 0) {
+    result.timing = timingOf(module);
+    result.loopFrame = [0, 1].map((chip) => module._td_loop_frame(chip)).find((frame) => frame >= 0) ?? -1;
+    if (module._td_log_size()) result.log = module.HEAPU8.slice(module._td_log(), module._td_log() + module._td_log_size());
+  }
   module._td_release();
   const roll = { clock: result.clock || 1773400, rate: result.framePeriod ? 44100 / result.framePeriod : 50, chip: result.chip };
   for (const output of result.outputs) output.roll = rollOf(module, output.bytes, roll);
+  // The conversion knows its loop frame; the files only hint at it.
+  if (status === 0) for (const output of result.outputs) output.roll.facts.loopFrame = result.loopFrame;
   module._td_play_release();
   return result;
 }
@@ -227,7 +270,7 @@ function buffersOf(result) {
 
 // Each job by its type, answered under its id.
 const jobs = {
-  convert: (module, { file }) => convert(module, file),
+  convert: (module, { file, settings }) => convert(module, file, settings),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),

@@ -301,6 +301,8 @@ std::string length_words(double samples, double frame_period) {
   return words;
 }
 
+}  // namespace
+
 std::string chip_timing_words(const TimingFigures& figures, std::size_t chip) {
   const ChipTiming& timing = figures.chips[chip];
   const double period = figures.frame_period;
@@ -312,8 +314,6 @@ std::string chip_timing_words(const TimingFigures& figures, std::size_t chip) {
   const std::string landing = timing.kept > 0 ? landing_range(timing, period) : "no writes in the PSG";
   return landing + "; " + missing_words(timing) + "; " + length;
 }
-
-}  // namespace
 
 void print_timing(const TimingFigures& figures, bool dual) {
   for (std::size_t chip = 0; chip < (dual ? 2U : 1U); ++chip) {

@@ -63,6 +63,8 @@ void print_header_report(const ConversionState& state);
 void print_estimate(double frame_period);
 // The period the frames are cut at when --rate gives it in place of the estimate.
 void print_rate_used(double frame_period);
+// The words after "timing of chip N: " for one chip (the web page shows them too).
+std::string chip_timing_words(const TimingFigures& figures, std::size_t chip);
 // One line per chip in use: where its writes land against their time in the
 // log, the writes left out, and the PSG's length against the log's.
 void print_timing(const TimingFigures& figures, bool dual);

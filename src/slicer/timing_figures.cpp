@@ -1,7 +1,9 @@
 #include "slicer/timing_figures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "slicer/slicing_walk.h"
 #include "slicer/time_keeping_walk.h"
@@ -14,7 +16,14 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 // over, and what the frames handed over hold.
 class LandingTally {
  public:
-  explicit LandingTally(double frame_period) { figures_.frame_period = frame_period; }
+  explicit LandingTally(double frame_period, LandingProfile* profile = nullptr) : profile_(profile) {
+    figures_.frame_period = frame_period;
+    if (profile_ == nullptr) return;
+    for (std::size_t chip = 0; chip < 2; ++chip) {
+      profile_->lowest[chip].assign(profile_->columns, std::nan(""));
+      profile_->highest[chip].assign(profile_->columns, std::nan(""));
+    }
+  }
 
   void write(std::size_t chip, std::uint64_t time) {
     Pending& pending = pending_[chip];
@@ -22,6 +31,7 @@ class LandingTally {
     ++pending.count;
     pending.first = std::min(pending.first, static_cast<double>(time));
     pending.last = std::max(pending.last, static_cast<double>(time));
+    if (profile_ != nullptr) pending_times_[chip].push_back(time);
   }
   // The frame takes every write since the chip's last one.
   void frame(std::size_t chip, std::int32_t frame) {
@@ -32,9 +42,11 @@ class LandingTally {
       lowest_[chip] = std::min(lowest_[chip], start - pending.last);
       highest_[chip] = std::max(highest_[chip], start - pending.first);
       timing.kept += pending.count;
+      if (profile_ != nullptr) draw_landings(chip, start);
     }
     timing.frames = static_cast<std::int64_t>(frame) + 1;
     pending = {};
+    pending_times_[chip].clear();
   }
 
   TimingFigures figures(std::uint64_t log_samples) {
@@ -48,6 +60,23 @@ class LandingTally {
   }
 
  private:
+  void draw_landings(std::size_t chip, double start) {
+    const std::size_t columns = profile_->columns;
+    if (columns == 0) return;
+    const double span = static_cast<double>(std::max<std::uint64_t>(profile_->log_samples, 1));
+    for (const std::uint64_t time : pending_times_[chip]) {
+      // Clamped before the conversion: a time past log_samples goes to the last column.
+      const double share = std::min(static_cast<double>(time) / span * static_cast<double>(columns),
+                                    static_cast<double>(columns - 1));
+      const auto column = static_cast<std::size_t>(share);
+      const double landing = start - static_cast<double>(time);
+      double& lowest = profile_->lowest[chip][column];
+      double& highest = profile_->highest[chip][column];
+      lowest = std::isnan(lowest) ? landing : std::min(lowest, landing);
+      highest = std::isnan(highest) ? landing : std::max(highest, landing);
+    }
+  }
+
   struct Pending {
     std::uint64_t count = 0;
     double first = kNone;  // samples: the time of its earliest write
@@ -57,6 +86,8 @@ class LandingTally {
   std::array<Pending, 2> pending_{};
   std::array<double, 2> lowest_{kNone, kNone};
   std::array<double, 2> highest_{-kNone, -kNone};
+  LandingProfile* profile_;
+  std::array<std::vector<std::uint64_t>, 2> pending_times_;  // the pending writes' times, kept only for a profile
 };
 
 class MeasuringConsumer final : public FrameConsumer {
@@ -101,10 +132,8 @@ class MeasuringWalk {
   std::uint64_t time_ = 0;  // samples since the start of the sound data
 };
 
-}  // namespace
-
-TimingFigures measure_timing(const ConversionState& state) {
-  LandingTally tally(state.frame_period);
+// Every command through the slicer of the state's mode, measured.
+TimingFigures measure_with(const ConversionState& state, LandingTally& tally) {
   MeasuringConsumer consumer(tally);
   if (state.options.keep_time) {
     keeping_time::TimeKeepingSlicer<MeasuringConsumer> slicer(state, consumer);
@@ -116,4 +145,16 @@ TimingFigures measure_timing(const ConversionState& state) {
   MeasuringWalk walk(slicer, tally);
   slicing::walk_with_loop_point(state, walk);
   return tally.figures(walk.time());
+}
+
+}  // namespace
+
+TimingFigures measure_timing(const ConversionState& state) {
+  LandingTally tally(state.frame_period);
+  return measure_with(state, tally);
+}
+
+TimingFigures measure_timing(const ConversionState& state, LandingProfile& profile) {
+  LandingTally tally(state.frame_period, &profile);
+  return measure_with(state, tally);
 }

@@ -3,7 +3,9 @@
 // itself, write by write, for the mode the conversion slices in.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "driver/conversion_state.h"
 
@@ -31,7 +33,20 @@ struct TimingFigures {
   }
 };
 
+// Where each chip's kept writes landed over the length of the log, for a
+// picture: the log's first log_samples split into columns, each with the
+// lowest and highest landing (samples) of the writes logged in it; a column
+// without a kept write holds NaN. Writes past log_samples go to the last column.
+struct LandingProfile {
+  std::uint64_t log_samples = 0;
+  std::size_t columns = 0;
+  std::array<std::vector<double>, 2> lowest;
+  std::array<std::vector<double>, 2> highest;
+};
+
 // Runs the slicing walk of the state's mode (options.keep_time) at its
 // frame_period, which the estimate or the rate asked for has set, and
 // measures every write against its frame. Writes nothing.
 TimingFigures measure_timing(const ConversionState& state);
+// The same, filling the profile's columns (log_samples and columns set by the caller).
+TimingFigures measure_timing(const ConversionState& state, LandingProfile& profile);

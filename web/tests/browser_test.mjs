@@ -105,6 +105,11 @@ for (let i = 0; i < 600; i++) {
   wandering.push(0xa0, 0x08, i & 15, 0x61, samples & 0xff, samples >> 8);
 }
 fs.writeFileSync(path.join(inputs, "wandering.vgm"), vgm(wandering));
+// The log writes 0 to R14 (the I/O port, silent) at the start of its second
+// frame; the loop point is at its third: the player loops at the third.
+const portWrite = [0xa0, 0x08, 0x0f, 0x62, 0xa0, 0x0e, 0x00, 0xa0, 0x08, 0x0c, 0x62];
+const looped = [0xa0, 0x08, 0x09, 0x62, 0xa0, 0x08, 0x06, 0x62, 0xa0, 0x08, 0x03, 0x62];
+fs.writeFileSync(path.join(inputs, "port write.vgm"), vgm([...portWrite, ...looped], { loop: portWrite.length }));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "large.vgm"), "10000000", "50", "dual"]);
 // For the players: music on two chips with a loop and a clock of 2 MHz, a
 // clock of 0, and long songs on one chip and on two.
@@ -115,14 +120,14 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "one ch
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five minutes.vgm"), "450000", "50", "dual"]);
 
 // What the command line prints and writes for each, run on the same file
-// under the same name, in a folder of its own for its outputs.
-function commandLine(file) {
+// under the same name, in a folder of its own for its outputs, with options.
+function commandLine(file, options = []) {
   const dir = fs.mkdtempSync(path.join(work, "cli-"));
   fs.symlinkSync(path.join(inputs, file), path.join(dir, file));
   const tickdump = path.join(linuxBuild, "tickdump");
   const [program, args] = inPageMemory.has(file)
-    ? ["sh", ["-c", `ulimit -v ${PAGE_MEMORY_KB} && exec "$0" "$1"`, tickdump, file]]
-    : [tickdump, [file]];
+    ? ["sh", ["-c", `ulimit -v ${PAGE_MEMORY_KB} && exec "$0" "$@"`, tickdump, ...options, file]]
+    : [tickdump, [...options, file]];
   const started = process.hrtime.bigint();
   let report;
   let status = 0;
@@ -240,6 +245,119 @@ check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () 
   assert.deepEqual(titled.map((file) => sections.find((s) => s.title.startsWith(file)).title),
     ["packed.vgz (converted as packed.vgm)", "members.vgz (converted as members.vgm)", "plain.vgz", "gzipped.vgm",
       "bomb.vgz", "too large.vgm"]);
+});
+// Both modes' timing, per chip, in the words of the command line's --timing.
+const timingLine = (report) => [...report.matchAll(/^timing of chip \d: (.*)$/gm)].map((match) => match[1]);
+for (const file of ["demo.vgm", "duet.vgm", "two chips.vgm", "wandering.vgm", "no-estimate.vgm", "port write.vgm"]) {
+  const shown = await page.$$eval(".result", (nodes, title) => {
+    const node = nodes.find((n) => n.querySelector("h2").textContent === title);
+    const rows = [...node.querySelectorAll(".timing-figures tr[data-chip]")];
+    const chips = new Set(rows.map((row) => row.dataset.chip)).size;
+    return [0, 1].map((mode) => Array.from({ length: chips }, (_, chip) => rows.filter((row) => row.dataset.chip === String(chip))
+      .map((row) => row.querySelector(`td[data-mode="${mode}"]`).textContent).filter(Boolean).join("; ")));
+  }, file);
+  const wanted = [timingLine(commandLine(file, ["--timing"]).report), timingLine(commandLine(file, ["--timing", "--keep-time"]).report)];
+  check(`${file}: the timing of both modes is the command line's --timing`, () => assert.deepEqual(shown, wanted));
+}
+const landings = await page.$$eval(".result", (nodes) => nodes.filter((n) => n.querySelector("h2").textContent === "duet.vgm")
+  .map((node) => ({
+    traces: [...node.querySelectorAll(".landings path.landing")].map((trace) => trace.getAttribute("d").length),
+    band: Boolean(node.querySelector(".landings .frame-band")),
+    label: node.querySelector(".landings svg").getAttribute("aria-label"),
+    caption: node.querySelector(".landings figcaption").textContent,
+  }))[0]);
+check("the picture of the landings draws a trace per chip and the one-frame band, and says it in words", () => {
+  assert.equal(landings.traces.length, 2);
+  assert.ok(landings.traces.every((length) => length > 100), landings.traces.join(", "));
+  assert.ok(landings.band);
+  assert.match(landings.label, /^When each write of duet\.vgm plays against its time in the log, default slicing at .*chip 2: writes land/);
+  assert.equal(landings.caption, landings.label);
+});
+const loopFrame = await page.locator(".result", { has: page.locator('h2:text-is("port write.vgm")') }).locator(".player")
+  .getAttribute("data-loop-frame");
+check("the player loops where the conversion put the loop, not at the log's own R14 = 0 write", () => assert.equal(loopFrame, "2"));
+
+const resultSection = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) });
+// The log itself plays, through the same chip core, from the moment the PSG
+// files were at; switching back keeps the moment too.
+const duetPlayer = resultSection("duet.vgm").locator(".player");
+await duetPlayer.locator('input[type="range"]').evaluate((slider) => {
+  slider.value = "100";
+  slider.dispatchEvent(new Event("change"));
+});
+await duetPlayer.locator("select.source").selectOption("log");
+const kept = Number(await duetPlayer.locator('input[type="range"]').inputValue());
+await duetPlayer.locator("button.play").click();
+await page.waitForFunction(() => playback.chunks.length > 0 && playback.context.currentTime > 0, null, { timeout: 10000 });
+await page.waitForTimeout(500);
+const logState = await duetPlayer.getAttribute("data-state");
+const logSound = await page.evaluate(() => playback.chunks.some((chunk) => chunk.source.buffer.getChannelData(0).some((v) => Math.abs(v) > 0.01)));
+await duetPlayer.locator("select.source").selectOption("psg");
+const switched = Number(await duetPlayer.locator('input[type="range"]').inputValue());
+await duetPlayer.locator("button.play").click();
+await duetPlayer.locator('input[type="range"]').evaluate((slider) => {
+  slider.value = "0";
+  slider.dispatchEvent(new Event("change"));
+});
+check("the player plays the log as logged from the same moment, and switches back there", () => {
+  assert.equal(kept, 100);
+  assert.equal(logState, "playing");
+  assert.ok(logSound, "the log's chunks hold sound");
+  assert.ok(switched > 100 && switched < 150, `at frame ${switched}`);
+});
+
+// The mode and the rate convert again: the report and the download follow,
+// named as the command line names them.
+async function convertAgain(title, change) {
+  const section = resultSection(title);
+  const before = await section.getAttribute("data-conversions");
+  await change(section);
+  await page.waitForFunction(([name, count]) => [...document.querySelectorAll(".result")]
+    .find((n) => n.querySelector("h2").textContent === name)?.dataset.conversions !== count, [title, before]);
+  return shownConversion(section);
+}
+async function shownConversion(section) {
+  const report = await section.locator(".report").textContent();
+  const estimate = await section.locator(".plot .estimate").getAttribute("data-estimate");
+  const links = await section.locator("a[download]").evaluateAll((nodes) => nodes.map((a) => ({ name: a.getAttribute("download"), href: a.href })));
+  return { report, estimate, links: await Promise.all(links.map(async (l) => ({ name: l.name, bytes: await linkBytes(l.href) }))) };
+}
+const switches = [
+  ["keep the log's time", ["--keep-time"], (section) => section.getByLabel("Keep the log's time").check()],
+  ["60 Hz", ["--keep-time", "--rate", "60"], (section) => section.locator(".conversion-settings select").selectOption("60")],
+  ["a typed 48.828 Hz", ["--keep-time", "--rate", "48.828"], async (section) => {
+    await section.locator(".conversion-settings select").selectOption("typed");
+    await section.getByLabel("Frame rate in Hz").fill("48.828");
+    await section.getByLabel("Frame rate in Hz").press("Enter");
+    await section.getByLabel("Frame rate in Hz").blur();
+  }],
+  ["default slicing", ["--rate", "48.828"], (section) => section.getByLabel("Default slicing").check()],
+];
+let previous = (await shownConversion(resultSection("wandering.vgm"))).links;
+for (const [what, options, change] of switches) {
+  const cli = commandLine("wandering.vgm", options);
+  const shown = await convertAgain("wandering.vgm", change);
+  check(`switching to ${what} converts again as ${options.join(" ")} does`, () => {
+    assert.equal(shown.report, cli.report);
+    assert.deepEqual(shown.links.map((l) => l.name), cli.outputs.map((o) => o.name));
+    assert.ok(shown.links.every((l, i) => l.bytes.equals(cli.outputs[i].bytes)));
+    assert.ok(!shown.links[0].bytes.equals(previous[0].bytes), "the download changed");
+    assert.equal(Number(shown.estimate).toFixed(1), /estimated frame rate = (\S+) samples/.exec(cli.report)[1], "the waits' plot marks the estimate");
+  });
+  previous = shown.links;
+}
+const refused = await page.evaluate(async () => {
+  const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
+  const typed = node.querySelector(".conversion-settings input[type=text]");
+  const count = node.dataset.conversions;
+  typed.value = "0.0001";
+  typed.dispatchEvent(new Event("change"));
+  await new Promise((settle) => setTimeout(settle, 300));
+  return { problem: node.querySelector(".rate-problem").textContent, same: node.dataset.conversions === count };
+});
+check("a rate --rate refuses is refused, without converting", () => {
+  assert.match(refused.problem, /from 0\.001 to 44100/);
+  assert.ok(refused.same);
 });
 
 const large = sections.find((s) => s.title === "large.vgm");
