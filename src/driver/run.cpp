@@ -19,6 +19,7 @@
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 #include "driver/report.h"
+#include "driver/signals.h"
 #include "io/file_system.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
@@ -249,11 +250,14 @@ class ParallelRun {
 
   int run(unsigned jobs) {
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < jobs; ++i) {
-      try {
-        workers.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;  // as many as the system gives
+    {
+      const TerminationSignalsHeld held;  // the workers never take them
+      for (unsigned i = 0; i < jobs; ++i) {
+        try {
+          workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+          break;  // as many as the system gives
+        }
       }
     }
     if (workers.empty()) work();

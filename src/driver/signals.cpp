@@ -1,7 +1,10 @@
 #include "driver/signals.h"
 
 #ifndef _WIN32
+#include <pthread.h>
+
 #include <csignal>
+#include <cstring>
 
 #include "io/cleanup_list.h"
 
@@ -31,6 +34,25 @@ void install_signal_policy() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+TerminationSignalsHeld::TerminationSignalsHeld() {
+  static_assert(sizeof(sigset_t) <= sizeof saved_);
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  std::memcpy(saved_, &before, sizeof before);
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() {
+  sigset_t before;
+  std::memcpy(&before, saved_, sizeof before);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 #else
 void install_signal_policy() {}
+
+TerminationSignalsHeld::TerminationSignalsHeld() : saved_{} {}
+TerminationSignalsHeld::~TerminationSignalsHeld() = default;
 #endif

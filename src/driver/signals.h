@@ -10,3 +10,18 @@
 //   and is reported like any other write failure.
 // Windows has none of these signals; there it does nothing.
 void install_signal_policy();
+
+// While one lives, SIGINT, SIGTERM and SIGHUP wait in the thread that made
+// it, and threads started meanwhile keep them blocked for good: the handler
+// then runs on the thread that made it, never on a thread that is creating
+// an output, which it would wait for.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld();
+  ~TerminationSignalsHeld();
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  [[maybe_unused]] unsigned char saved_[256];  // the thread's signal mask before
+};

@@ -14,10 +14,15 @@ constexpr std::size_t kLongestPath = 4096;
 // whole path that the handler may remove. Lock-free atomics are safe to read
 // in a signal handler.
 enum SlotState : int { kFree = 0, kFilling = 1, kListed = 2 };
-static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 char listed_paths[kSlots][kLongestPath];
 std::atomic<int> slot_states[kSlots];
+std::atomic<bool> ending{false};
+std::atomic<int> creating{0};
+// The handler's wait for creations under way is bounded: on the thread it
+// interrupts, a creation under way cannot end before it returns.
+constexpr long kLongestWait = 50'000'000;
 
 }  // namespace
 
@@ -38,7 +43,19 @@ void unlist_temporary(int slot) {
   if (slot >= 0) slot_states[slot].store(kFree);
 }
 
+bool begin_creating_temporary() {
+  creating.fetch_add(1);
+  if (!ending.load()) return true;
+  creating.fetch_sub(1);
+  return false;
+}
+
+void end_creating_temporary() { creating.fetch_sub(1); }
+
 void remove_listed_temporaries() {
+  ending.store(true);
+  for (long waited = 0; creating.load() > 0 && waited < kLongestWait; ++waited) {
+  }
   for (int slot = 0; slot < kSlots; ++slot) {
     if (slot_states[slot].load() == kListed) unlink(listed_paths[slot]);
   }

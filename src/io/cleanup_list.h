@@ -12,5 +12,12 @@ inline constexpr int kMostListedTemporaries = 2 * 64;
 int list_temporary(const std::string& path);
 // Takes the path of slot off the list (a slot of -1 is none).
 void unlist_temporary(int slot);
-// Removes every listed file. Safe in a signal handler: it calls nothing but unlink.
+// Around the creation of a listed file, so that a file another thread
+// creates while a signal ends the run is removed too: the handler waits for
+// creations under way, and none starts once it has begun. False, creating
+// nothing, once the run is ending.
+bool begin_creating_temporary();
+void end_creating_temporary();
+// Removes every listed file, once the creations under way have ended. Safe in
+// a signal handler: it touches lock-free atomics and calls nothing but unlink.
 void remove_listed_temporaries();

@@ -13,10 +13,16 @@ ReplacingFile::ReplacingFile(std::string final_path) : final_path_(std::move(fin
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
     temporary_path_ = temporary_name(final_path_, system_file::kSeparators, system_file::process_id(), random());
     cleanup_slot_ = list_temporary(temporary_path_);
+    if (!begin_creating_temporary()) {
+      forget_temporary();
+      fail(EINTR);
+      return;
+    }
     errno = 0;
     fd_ = system_file::create_exclusively(temporary_path_);
-    if (fd_ >= 0) return;
     const int reason = errno != 0 ? errno : EIO;
+    end_creating_temporary();
+    if (fd_ >= 0) return;
     forget_temporary();
     if (reason != EEXIST) {
       fail(reason);
