@@ -20,7 +20,9 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
     sinks[chip] = &outputs.open(names[chip]);
     put_preamble(*sinks[chip]);
   }
-  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1]));
+  RetuneCounts counts;
+  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts));
+  print_retuning(state, counts);
   const auto failure = outputs.close_all();
   if (failure) print_write_failure(failure->path, failure->error);
   return !failure;

@@ -11,6 +11,7 @@
 
 #include "slicer/slicer.h"
 #include "vgm/commands.h"
+#include "vgm/ssg_writes.h"
 
 namespace slicing {
 
@@ -211,7 +212,13 @@ class Slicer {
   // has passed this stretch before, so it holds no unrecognised opcode.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
     UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].whole_buffer());
-    vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
+    const std::span<const std::uint8_t> bytes(state_.file_bytes);
+    if (state_.ssg.kind != OpnKind::none) {
+      vgm::SsgWrites ssg_writes(writes, state_.ssg);
+      vgm::walk_commands(bytes, from, to, ssg_writes);
+    } else {
+      vgm::walk_commands(bytes, from, to, writes);
+    }
     writes.hand_over();
   }
 
@@ -227,8 +234,8 @@ class Slicer {
 
 // The walk over the sound data, split at the loop point when a command may
 // start there: the walk passes it only when a command starts exactly there.
-template <typename Consumer>
-vgm::WalkStop walk_with_loop_point(const ConversionState& state, Slicer<Consumer>& slicer) {
+template <typename Handler>
+vgm::WalkStop walk_with_loop_point(const ConversionState& state, Handler& slicer) {
   const std::span<const std::uint8_t> bytes(state.file_bytes);
   const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
   if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
@@ -250,5 +257,9 @@ vgm::WalkStop slice_into(const ConversionState& state, Consumer& consumer) {
   slicing::Slicer<Consumer> slicer(state, consumer);
   // Writes after the last accepted boundary belong to no frame: the open
   // frames are dropped when the walk ends.
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(slicer, state.ssg);
+    return slicing::walk_with_loop_point(state, ssg_writes);
+  }
   return slicing::walk_with_loop_point(state, slicer);
 }

@@ -118,6 +118,8 @@ struct WalkStop {
 //   wait(pos, opcode, samples)                  0x61, 0x62, 0x63
 //   ay_write(pos, register_byte, value)         0xA0; ignored when absent
 //   short_wait(pos, samples)                    0x70-0x7F: 1 to 16 samples; ignored when absent
+//   other_chip(pos, command)                    any other recognised command, its bytes from
+//                                               command on; when absent:
 //   skip(pos)                                   any other recognised command; ignored when absent
 template <typename Handler>
 concept WalkHandler = requires(Handler& handler, std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
@@ -141,8 +143,12 @@ bool handle_short_wait(Handler& handler, std::uint64_t pos, std::uint32_t sample
 }
 
 template <typename Handler>
-bool handle_skip(Handler& handler, std::uint64_t pos) {
-  if constexpr (requires { handler.skip(pos); }) return handler.skip(pos);
+bool handle_skip(Handler& handler, std::uint64_t pos, const std::uint8_t* command) {
+  if constexpr (requires { handler.other_chip(pos, command); }) {
+    return handler.other_chip(pos, command);
+  } else if constexpr (requires { handler.skip(pos); }) {
+    return handler.skip(pos);
+  }
   return true;
 }
 
@@ -196,7 +202,7 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
     } else if (info.kind == CommandKind::short_wait) {
       go_on = handle_short_wait(handler, pos, wait_samples(data + pos));
     } else {
-      go_on = handle_skip(handler, pos);
+      go_on = handle_skip(handler, pos, data + pos);
     }
     if (!go_on) return {WalkEnd::handler, pos};
     pos += info.length;

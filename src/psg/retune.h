@@ -1,0 +1,115 @@
+#pragma once
+// Retuning: each chip's tone, noise and envelope periods rescaled so that the
+// music sounds at the same pitch and speed on a chip of another clock. A
+// PSG holds no clock: it plays at the pitch of the machine that plays it.
+// Fed by the slicing walk's frames, on their way to the encoders.
+//
+// - Periods are rounded to the nearest and clamped to their register: tone
+//   1 to 4095 (12 bits), noise 1 to 31 (5 bits), envelope 1 to 65535
+//   (16 bits). A period of 0 plays as 1 on the chip, and is rescaled as 1.
+// - A write to one byte of a period becomes a write of that byte of the
+//   rescaled period, followed by the period's other byte when that changes;
+//   every other write, R13's restart of the envelope included, keeps its
+//   place and its value.
+// - An SSG's clock changes with its prescaler (writes to 0x2D-0x2F, which
+//   the walk hands over once the music has started): from then on its
+//   periods are rescaled from the new clock, and each period written before
+//   is written again, rescaled, where its bytes change.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "driver/conversion_state.h"
+#include "slicer/slicer.h"
+
+// One chip's registers as the input wrote them and as the output holds them.
+class ChipRetuner {
+ public:
+  // The clock the chip's writes sound at, and the one the output is for (Hz).
+  void set_clocks(double source, double target);
+  double source_clock() const { return source_; }
+  bool keeps_periods() const { return source_ == target_; }
+  // A write passed on unchanged, remembered for a later change of clock.
+  void follow(std::uint8_t reg, std::uint8_t value);
+  // Appends to out the writes that take the place of (reg, value).
+  void retune(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+  // After a change of the source clock: every period written so far, rescaled,
+  // where its bytes change.
+  void rewrite_periods(ByteArray& out);
+  unsigned clamped() const { return clamped_; }
+
+ private:
+  std::uint32_t rescaled_period(std::size_t period);
+  void put(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+  void put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+
+  std::array<std::uint8_t, 16> written_{};  // as the input wrote them; 0 at reset
+  std::array<std::uint8_t, 16> held_{};     // as the output holds them
+  unsigned written_periods_ = 0;            // bits: the periods written so far
+  double source_ = 0.0;
+  double target_ = 0.0;
+  double ratio_ = 1.0;  // target / source: the factor of every period
+  unsigned clamped_ = 0;
+};
+
+struct RetuneCounts {
+  unsigned clamped = 0;        // periods that left their register's range
+  unsigned clock_changes = 0;  // prescaler writes that changed an SSG's clock during the music
+};
+
+// Both chips' writes, frame after frame.
+class WriteRetuner {
+ public:
+  // From the state: the SSG's clocks (state.ssg) or the AY-3-8910's, to
+  // options.target_clock, or to chip 0's clock at the start without one.
+  explicit WriteRetuner(const ConversionState& state);
+
+  // writes, or the writes that take their place: valid up to the next call,
+  // and readable kFrameReadAhead bytes past their end.
+  std::span<const std::uint8_t> retune(std::size_t chip, std::span<const std::uint8_t> writes);
+  RetuneCounts counts() const;
+
+ private:
+  bool passes_unchanged(std::size_t chip, std::span<const std::uint8_t> writes);
+  void change_clock(std::size_t chip, std::uint8_t prescaler_register);
+
+  std::array<ChipRetuner, 2> chips_;
+  OpnKind kind_;
+  std::uint32_t chip_clock_;
+  std::array<std::uint8_t, 2> select_;
+  double target_;
+  ByteArray buffer_;
+  unsigned clock_changes_ = 0;
+};
+
+// Both the clock the output is for and the clock the input's writes sound
+// at when the music starts, for the report (Hz).
+struct RetuneClocks {
+  double source = 0.0;
+  double target = 0.0;
+};
+RetuneClocks retune_clocks(const ConversionState& state);
+// True when some period may change: an SSG, or a target clock other than a
+// known AY-3-8910 clock.
+bool needs_retuning(const ConversionState& state);
+
+// A consumer of the slicing walk that retunes each frame's writes on its way to next.
+template <FrameSink Next>
+class Retuner final : public FrameConsumer {
+ public:
+  Retuner(const ConversionState& state, Next& next) : retuner_(state), next_(next) {}
+
+  void take_frame(std::size_t chip, const FrameRecord& record) override {
+    next_.take_frame(chip, {record.frame, record.loop, retuner_.retune(chip, record.writes)});
+  }
+  void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
+    next_.take_more_writes(chip, retuner_.retune(chip, writes));
+  }
+  RetuneCounts counts() const { return retuner_.counts(); }
+
+ private:
+  WriteRetuner retuner_;
+  Next& next_;
+};
