@@ -76,14 +76,15 @@ TEST(Ssg, EachOpnKindAndItsClock) {
            .opn_write(0x55, 1, 2).wait_50th().opn_write(0x55, 0, 0x1D).wait_50th().end(),
        ssg_header("SSG of the YM2203 (chip clock 1500000 Hz): AY-3-8910 clock = 1500000 Hz") + kEstimate50Hz,
        {{0, 0x1C, 1, 2, 0xFF, 0, 0x1D}}},
-      {"a prescaler change in the music: the periods written before are written again, and those after retuned",
+      {"a prescaler change in the music: both bytes of the periods written before are written again, and those after "
+       "retuned",
        VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 0, 0x00).opn_write(0x55, 1, 1).opn_write(0x55, 6, 0x10)
            .opn_write(0x55, 11, 0x10).opn_write(0x55, 13, 8).wait_50th()
            .opn_write(0x55, 0x2F, 0).opn_write(0x55, 0, 0x80).opn_write(0x55, 8, 0x10).wait_50th().end(),
        ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") + kEstimate50Hz +
            "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
        // At 4 MHz: tone 0x100 -> 0x40, noise 16 -> 4, envelope 16 -> 4; then tone 0x180 -> 0x60.
-       {{0, 0x00, 1, 1, 6, 0x10, 11, 0x10, 13, 8, 0xFF, 0, 0x40, 1, 0, 6, 4, 11, 4, 0, 0x60, 8, 0x10}}},
+       {{0, 0x00, 1, 1, 6, 0x10, 11, 0x10, 13, 8, 0xFF, 0, 0x40, 1, 0, 6, 4, 11, 4, 12, 0, 0, 0x60, 8, 0x10}}},
       {"the second chip's prescaler is its own",
        VgmBuilder().opn(0x44, 2000000U | 1U << 30).opn_write(0xA5, 0x2F, 0).opn_write(0x55, 0, 0x80)
            .opn_write(0xA5, 0, 0x80).wait_50th().end(),
@@ -209,7 +210,7 @@ TEST(Clock, SsgRetunedFromItsClockAtTheStart) {
                             "to 2000000 Hz\n"
                             "periods retuned from 8000000 Hz to 2000000 Hz\n" + kDone);
   ASSERT_EQ(run.files.size(), 1U);
-  EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x08, 0xFF, 0xFF, 0, 0x10}));
+  EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x08, 0xFF, 0xFF, 0, 0x10, 1, 0}));
 }
 
 TEST(Clock, AnAyClockOfZeroKeepsThePeriods) {

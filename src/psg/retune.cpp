@@ -4,6 +4,7 @@
 
 #include "vgm/header.h"
 #include "vgm/ssg.h"
+#include "vgm/ssg_writes.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ constexpr std::array<Period, 5> kPeriods{{
 constexpr std::uint8_t kNone = 0xFF;
 constexpr std::array<std::uint8_t, 16> kPeriodOf{0, 0, 1, 1, 2, 2, 3, kNone, kNone, kNone, kNone, 4, 4, kNone, kNone, kNone};
 
-// Registers 0x00-0x0F reach the chip; in an SSG's frames, a register above
-// them is a prescaler write.
-constexpr std::uint8_t kRegisters = 16;
+constexpr std::uint8_t kRegisters = ChipRetuner::kRegisters;
 
 std::uint8_t mask_of(const Period& period, std::uint8_t reg) {
   return reg == period.fine ? period.fine_mask : period.coarse_mask;
@@ -63,13 +62,6 @@ void ChipRetuner::set_clocks(double source, double target) {
   ratio_ = target / source;
 }
 
-void ChipRetuner::follow(std::uint8_t reg, std::uint8_t value) {
-  if (reg >= kRegisters) return;
-  written_[reg] = value;
-  held_[reg] = value;
-  if (kPeriodOf[reg] != kNone) written_periods_ |= 1U << kPeriodOf[reg];
-}
-
 void ChipRetuner::retune(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
   if (reg >= kRegisters || kPeriodOf[reg] == kNone || keeps_periods()) {
     follow(reg, value);
@@ -77,9 +69,8 @@ void ChipRetuner::retune(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
     out.push_back(value);
     return;
   }
-  written_[reg] = value;
+  follow(reg, value);
   const std::size_t index = kPeriodOf[reg];
-  written_periods_ |= 1U << index;
   const Period& period = kPeriods[index];
   const std::uint32_t rescaled = rescaled_period(index);
   put(reg, byte_of(rescaled, period, reg), out);
@@ -89,11 +80,11 @@ void ChipRetuner::retune(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
 
 void ChipRetuner::rewrite_periods(ByteArray& out) {
   for (std::size_t index = 0; index < kPeriods.size(); ++index) {
-    if ((written_periods_ & 1U << index) == 0) continue;
     const Period& period = kPeriods[index];
+    if ((written_periods_ & kPeriodBits[period.fine]) == 0) continue;
     const std::uint32_t rescaled = rescaled_period(index);
-    put_if_changed(period.fine, byte_of(rescaled, period, period.fine), out);
-    if (period.coarse != kNoRegister) put_if_changed(period.coarse, byte_of(rescaled, period, period.coarse), out);
+    put(period.fine, byte_of(rescaled, period, period.fine), out);
+    if (period.coarse != kNoRegister) put(period.coarse, byte_of(rescaled, period, period.coarse), out);
   }
 }
 
@@ -130,15 +121,18 @@ WriteRetuner::WriteRetuner(const ConversionState& state)
   }
 }
 
-std::span<const std::uint8_t> WriteRetuner::retune(std::size_t chip, std::span<const std::uint8_t> writes) {
-  if (passes_unchanged(chip, writes)) return writes;
+std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes) {
   ChipRetuner& retuner = chips_[chip];
   buffer_.clear();
+  const bool ssg = kind_ != OpnKind::none;
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-    if (kind_ != OpnKind::none && writes[i] >= kRegisters) {
-      change_clock(chip, writes[i]);
+    const std::uint8_t reg = writes[i];
+    if (!ssg || reg < kRegisters) {
+      retuner.retune(reg, writes[i + 1], buffer_);
+    } else if (vgm::is_prescaler_register(reg)) {
+      change_clock(chip, reg);
     } else {
-      retuner.retune(writes[i], writes[i + 1], buffer_);
+      retuner.follow(static_cast<std::uint8_t>(reg - vgm::kRestated), writes[i + 1]);
     }
   }
   const std::size_t size = buffer_.size();
@@ -146,30 +140,18 @@ std::span<const std::uint8_t> WriteRetuner::retune(std::size_t chip, std::span<c
   return {buffer_.data(), size};
 }
 
-// A chip that keeps its periods passes writes on as they are, unless an SSG's
-// prescaler write is among them; they are remembered all the same.
-bool WriteRetuner::passes_unchanged(std::size_t chip, std::span<const std::uint8_t> writes) {
-  ChipRetuner& retuner = chips_[chip];
-  if (!retuner.keeps_periods()) return false;
-  for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-    if (kind_ != OpnKind::none && writes[i] >= kRegisters) return false;
-    retuner.follow(writes[i], writes[i + 1]);
-  }
-  return true;
-}
-
 void WriteRetuner::change_clock(std::size_t chip, std::uint8_t prescaler_register) {
   select_[chip] = vgm::select_after(select_[chip], prescaler_register);
   const double clock = vgm::ssg_clock(kind_, chip_clock_, select_[chip]);
   ChipRetuner& retuner = chips_[chip];
   if (clock == retuner.source_clock()) return;
-  ++clock_changes_;
+  ++changed_clocks_;
   retuner.set_clocks(clock, target_);
   retuner.rewrite_periods(buffer_);
 }
 
 RetuneCounts WriteRetuner::counts() const {
-  return {chips_[0].clamped() + chips_[1].clamped(), clock_changes_};
+  return {chips_[0].clamped() + chips_[1].clamped(), changed_clocks_};
 }
 
 RetuneClocks retune_clocks(const ConversionState& state) {

@@ -149,6 +149,10 @@ class Slicer {
 
   // The walk splits at the loop point, so that no command needs to be compared with it.
   void pass_loop_point() { loop_seen_ = true; }
+  // An SSG's clock changes: the consumer is told before the frame that holds the change.
+  void clock_change() {
+    if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
+  }
 
   // A write joins its chip's open frame; once the buffer is full, the frame
   // remembers where the writes it could not hold begin.
@@ -214,7 +218,7 @@ class Slicer {
     UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].whole_buffer());
     const std::span<const std::uint8_t> bytes(state_.file_bytes);
     if (state_.ssg.kind != OpnKind::none) {
-      vgm::SsgWrites ssg_writes(writes, state_.ssg);
+      vgm::SsgWrites ssg_writes(writes, state_.ssg, {}, 0);
       vgm::walk_commands(bytes, from, to, ssg_writes);
     } else {
       vgm::walk_commands(bytes, from, to, writes);
@@ -258,7 +262,7 @@ vgm::WalkStop slice_into(const ConversionState& state, Consumer& consumer) {
   // Writes after the last accepted boundary belong to no frame: the open
   // frames are dropped when the walk ends.
   if (state.ssg.kind != OpnKind::none) {
-    vgm::SsgWrites ssg_writes(slicer, state.ssg);
+    vgm::SsgWrites ssg_writes(slicer, state.ssg, std::span<const std::uint8_t>(state.file_bytes), state.data_pos);
     return slicing::walk_with_loop_point(state, ssg_writes);
   }
   return slicing::walk_with_loop_point(state, slicer);

@@ -68,17 +68,19 @@ class SsgOnlyFinder {
  public:
   explicit SsgOnlyFinder(const OpnChip& chip) : chip_(chip) {}
 
-  bool ay_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) {
-    ay_seen = true;
-    return false;
+  // A walk that takes SSG writes hands AY writes over as other commands.
+  bool other_chip(std::uint64_t /*pos*/, const std::uint8_t* command) {
+    ay_seen = command[0] == vgm::kAyWrite;
+    return !ay_seen;
   }
   static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
-  bool other_chip(std::uint64_t /*pos*/, const std::uint8_t* command) {
-    const bool ssg_write = (command[0] == chip_.opcodes[0] || command[0] == chip_.opcodes[1]) &&
-                           command[1] < chip_.registers;
-    ssg_seen = ssg_seen || ssg_write;
+  std::array<std::uint8_t, 2> ssg_opcodes() const { return chip_.opcodes; }
+  std::uint8_t ssg_registers() const { return chip_.registers; }
+  bool ssg_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) {
+    ssg_seen = true;
     return true;
   }
+  static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
 
   bool ay_seen = false;
   bool ssg_seen = false;
