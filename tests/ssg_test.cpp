@@ -2,6 +2,7 @@
 // target clock (--clock): the PSG files and the report of small logs.
 #include <gtest/gtest.h>
 
+#include "cli_runner.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"
@@ -71,8 +72,9 @@ TEST(Ssg, EachOpnKindAndItsClock) {
        VgmBuilder().opn(0x44, 3579545).opn_write(0x55, 8, 1).wait_50th().end(),
        ssg_header("SSG of the YM2203 (chip clock 3579545 Hz): AY-3-8910 clock = 1789772.5 Hz") + kEstimate50Hz,
        {{8, 1}}},
-      {"a prescaler set before the music: 2D then 2E doubles the clock, and nothing is retuned",
-       VgmBuilder().opn(0x44, 1500000).opn_write(0x55, 0, 0x1C).opn_write(0x55, 0x2D, 0).opn_write(0x55, 0x2E, 0)
+      {"a prescaler set before the music (a wait of 0 lets no time pass): 2D then 2E doubles the clock, and nothing "
+       "is retuned",
+       VgmBuilder().opn(0x44, 1500000).opn_write(0x55, 0, 0x1C).opn_write(0x55, 0x2D, 0).wait(0).opn_write(0x55, 0x2E, 0)
            .opn_write(0x55, 1, 2).wait_50th().opn_write(0x55, 0, 0x1D).wait_50th().end(),
        ssg_header("SSG of the YM2203 (chip clock 1500000 Hz): AY-3-8910 clock = 1500000 Hz") + kEstimate50Hz,
        {{0, 0x1C, 1, 2, 0xFF, 0, 0x1D}}},
@@ -218,6 +220,37 @@ TEST(Clock, AnAyClockOfZeroKeepsThePeriods) {
   EXPECT_EQ(run.report, kVersion + "warning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n" + kSingle +
                             kEstimate50Hz + "warning: periods kept: the source clock is 0 Hz\n" + kDone);
   EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x90}));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs over folders tell of the files --ssg would convert; one file on its own does not.
+TEST(Ssg, FolderRunSummaryCountsFilesWithAnSsgAlone) {
+  const Bytes ay = VgmBuilder().write(8, 1).wait_50th().end().build();
+  const Bytes ssg = VgmBuilder().opn(0x48, 8000000).opn_write(0x56, 8, 1).wait_50th().end().build();
+  const Bytes both = VgmBuilder().opn(0x44, 4000000, true).write(8, 1).opn_write(0x55, 8, 1).wait_50th().end().build();
+  const std::string counts = "== 4 files converted, 0 failed ==\n";
+  for (const char* jobs : {"--jobs=1", "--jobs=2"}) {
+    SCOPED_TRACE(jobs);
+    TempDir dir;
+    write_file(dir / "music/a.vgm", ay);
+    write_file(dir / "music/b.vgm", ssg);
+    write_file(dir / "music/c.vgm", both);
+    write_file(dir / "music/d.vgm", ssg);
+    const RunResult run = run_in(dir, std::string(jobs) + " music");
+    EXPECT_EQ(run.status, 0);
+    const std::string line =
+        "== 2 files hold no AY-3-8910 writes but the SSG of a YM2203, YM2608 or YM2610: --ssg converts them ==\n";
+    ASSERT_GE(run.out.size(), counts.size() + line.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - counts.size() - line.size()), counts + line);
+  }
+  TempDir dir;
+  write_file(dir / "b.vgm", ssg);
+  const RunResult run = run_in(dir, "b.vgm");
+  EXPECT_EQ(run.out, kVersion + "warning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n" + kSingle +
+                         kEstimate50Hz + kDone);
 }
 
 }  // namespace
