@@ -4,7 +4,7 @@
 // rendered again piece by piece as a player does.
 //
 //   render_psg OUT.wav CHIP1.psg [CHIP2.psg] [--rate HZ] [--clock HZ]
-//              [--sample-rate 44100|48000] [--mono]
+//              [--sample-rate 44100|48000] [--mono] [--ym [--pin26-low]]
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +40,10 @@ bool parse(int argc, char** argv, Options& options) {
     double value = 0;
     if (arg == "--mono") {
       options.settings.stereo = false;
+    } else if (arg == "--ym") {
+      options.settings.chip_kind = ay::ChipKind::ym2149;
+    } else if (arg == "--pin26-low") {
+      options.settings.pin26_low = true;
     } else if (arg == "--rate") {
       if (!parse_value(argc, argv, i, value)) return false;
       options.settings.frame_rate_hz = value;
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
     std::fprintf(stderr, "usage: render_psg OUT.wav CHIP1.psg [CHIP2.psg] [--rate HZ] [--clock HZ] "
-                         "[--sample-rate 44100|48000] [--mono]\n");
+                         "[--sample-rate 44100|48000] [--mono] [--ym [--pin26-low]]\n");
     return 2;
   }
   std::vector<player::PsgSong> songs;

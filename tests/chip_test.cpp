@@ -28,18 +28,6 @@ double variance(const std::vector<float>& x) {
   return squares / static_cast<double>(x.size()) - mean * mean;
 }
 
-// The amplitude of the component at `frequency`, by a Hann-windowed DFT at that one frequency.
-double amplitude_at(const std::vector<float>& x, double frequency) {
-  std::complex<double> sum = 0;
-  double window_sum = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(x.size()));
-    sum += static_cast<double>(x[i]) * window * std::polar(1.0, -2 * std::numbers::pi * frequency * static_cast<double>(i) / kTestRate);
-    window_sum += window;
-  }
-  return 2 * std::abs(sum) / window_sum;
-}
-
 TEST(Chip, ToneFrequencyIsClockOverSixteenPeriods) {
   for (const int period : {40, 111, 1000, 4095}) {  // 2771, 999, 111 and 27 Hz
     ay::Chip chip = test_chip();
@@ -93,6 +81,34 @@ TEST(Chip, NoiseSpectrumIsFlatWithinTheBand) {
   for (std::size_t band = 0; band < band_levels.size(); ++band) {
     EXPECT_NEAR(band_levels[band], mean, 1.0) << "octave from " << 250 << " Hz times " << (1 << band);
   }
+}
+
+// The noise holds each bit for 16 NP clock cycles: its spectrum, that of a
+// held random sequence, has a null at the shift rate and not at half of it.
+TEST(Chip, NoiseShiftsEverySixteenPeriodClockCycles) {
+  ay::Chip chip = test_chip();
+  write_registers(chip, {{6, 31}, {7, 0x37}, {8, 15}});  // shifts at 3575 Hz
+  constexpr std::size_t n = 65536;
+  const auto power = power_spectrum(settled(chip, n), n);
+  const auto band_power = [&](double centre) {  // within 0.5% of centre
+    double sum = 0;
+    for (std::size_t k = 0; k < power.size(); ++k) {
+      if (std::abs(bin_frequency(k, n) - centre) < centre * 0.005) sum += power[k];
+    }
+    return sum;
+  };
+  const double shift_rate = kTestClock / (16.0 * 31);
+  EXPECT_LT(decibels(band_power(shift_rate) / band_power(shift_rate / 2)), -20.0);
+  EXPECT_LT(decibels(band_power(2 * shift_rate) / band_power(1.5 * shift_rate)), -20.0);
+}
+
+// R6 holds five bits: the bits above them neither sound nor read back.
+TEST(Chip, NoisePeriodTakesFiveBitsOfR6) {
+  ay::Chip high_bits = test_chip(), five_bits = test_chip();
+  write_registers(high_bits, {{6, 0xE1}, {7, 0x37}, {8, 15}});
+  write_registers(five_bits, {{6, 0x01}, {7, 0x37}, {8, 15}});
+  EXPECT_EQ(high_bits.registers()[6], 0x01);
+  EXPECT_EQ(render(high_bits, 4410), render(five_bits, 4410));
 }
 
 TEST(Chip, EnvelopeFormsRepeatEvery256PeriodsPerRamp) {

@@ -7,13 +7,13 @@
 
 namespace {
 
-std::vector<int> ramp(bool rising) {
+std::vector<int> ramp(bool rising, int steps = 16) {
   std::vector<int> levels;
-  for (int step = 0; step < 16; ++step) levels.push_back(rising ? step : 15 - step);
+  for (int step = 0; step < steps; ++step) levels.push_back(rising ? step : steps - 1 - step);
   return levels;
 }
 
-std::vector<int> held(int level) { return std::vector<int>(16, level); }
+std::vector<int> held(int level, int steps = 16) { return std::vector<int>(static_cast<std::size_t>(steps), level); }
 
 std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> all;
@@ -21,8 +21,9 @@ std::vector<int> joined(std::initializer_list<std::vector<int>> parts) {
   return all;
 }
 
-std::vector<int> levels_after_restart(std::uint8_t shape, std::size_t steps) {
-  ay::Envelope envelope;
+std::vector<int> levels_after_restart(std::uint8_t shape, std::size_t steps,
+                                     int steps_per_ramp = ay::Envelope::kAyStepsPerRamp) {
+  ay::Envelope envelope(steps_per_ramp);
   envelope.restart(shape);
   std::vector<int> levels;
   for (std::size_t i = 0; i < steps; ++i, envelope.step()) levels.push_back(envelope.level());
@@ -47,6 +48,35 @@ TEST(Envelope, AllSixteenShapesGiveTheEightForms) {
   };
   for (std::uint8_t shape = 0; shape < 16; ++shape) {
     EXPECT_EQ(levels_after_restart(shape, 48), expected[shape]) << "shape " << int{shape};
+  }
+}
+
+// The YM2149's ramps have 32 steps, 31..0 or 0..31; a hold at the top is 31.
+TEST(Envelope, YmShapesRampThroughThirtyTwoSteps) {
+  constexpr int n = ay::Envelope::kYmStepsPerRamp;
+  const auto fall = ramp(false, n), rise = ramp(true, n), low = held(0, n), high = held(31, n);
+  const std::vector<int> expected[16] = {
+      joined({fall, low}), joined({fall, low}), joined({fall, low}), joined({fall, low}),  // 0-3
+      joined({rise, low}), joined({rise, low}), joined({rise, low}), joined({rise, low}),  // 4-7
+      joined({fall, fall}),                                                               // 8
+      joined({fall, low}),                                                                // 9
+      joined({fall, rise}),                                                               // 10
+      joined({fall, high}),                                                               // 11
+      joined({rise, rise}),                                                               // 12
+      joined({rise, high}),                                                               // 13
+      joined({rise, fall}),                                                               // 14
+      joined({rise, low}),                                                                // 15
+  };
+  for (std::uint8_t shape = 0; shape < 16; ++shape) {
+    EXPECT_EQ(levels_after_restart(shape, 2 * n, n), expected[shape]) << "shape " << int{shape};
+  }
+  for (const std::uint64_t steps : {31u, 32u, 33u, 64u, 65u, 1001u}) {
+    ay::Envelope stepped(n), advanced(n);
+    stepped.restart(10);
+    advanced.restart(10);
+    for (std::uint64_t i = 0; i < steps; ++i) stepped.step();
+    advanced.advance(steps);
+    EXPECT_EQ(advanced.level(), stepped.level()) << steps << " steps";
   }
 }
 

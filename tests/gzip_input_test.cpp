@@ -68,7 +68,7 @@ TEST(GzipInput, InflatesWholeStreams) {
       {"zeros after the last member", concat(gzip(open_ended), Bytes(512, 0)), open_ended, true},
       {"half a magic after the last member", concat(gzip(open_ended), {0x1F}), open_ended, true},
       {"garbage after a member that ends at the limit", concat(gzip(vgm), {'j', 'u', 'n', 'k'}), vgm, true},
-      {"a member after the limit is not inflated", concat(gzip(vgm), gzip({1, 2})), vgm, false},
+      {"a member after the limit is not even begun", concat(gzip(vgm), {0x1F, 0x8B, 0x07, 0xFF}), vgm, false},
       {"garbage after a member that the limit cuts is never read",
        concat(gzip(concat(vgm, Bytes(100, 7))), {'j', 'u', 'n', 'k'}), vgm, false},
   };

@@ -40,3 +40,22 @@ TEST(OutputNames, OneFileForOneChipTwoForTwo) {
 }
 
 }  // namespace
+
+TEST(NameForOutputs, AGzipVgzIsNamedAsTheVgmItHolds) {
+  struct Case {
+    const char* path;
+    bool gzip;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"music/song.vgz", true, "music/song.vgm"},
+      {"SONG.VGZ", true, "SONG.VGM"},
+      {"Song.Vgz", true, "Song.VGM"},        // any other case: the capital ending
+      {"song.vgz", false, "song.vgz"},       // not gzip: named as it is
+      {"song.vgm", true, "song.vgm"},        // gzip under another name
+      {"song.vgz.bak", true, "song.vgz.bak"},
+      {".vgz", true, ".vgm"},
+      {"vgz", true, "vgz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_for_outputs(c.path, c.gzip), c.name) << c.path;
+}

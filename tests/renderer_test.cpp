@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "player/renderer.h"
@@ -87,20 +88,58 @@ TEST(Renderer, EndsAfterTheLastFrame) {
   }
 }
 
-TEST(Renderer, SeekStartsFreshChipsWithTheRegistersOfTheFramesBefore) {
-  player::Renderer renderer({song_of(music())}, {});
-  rendered(renderer, 1234);
-  renderer.seek(3);
-  EXPECT_EQ(renderer.position_frame(), 3u);
-  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 3 / 50.0);
-  // What frames 0-2 leave (R13 last written 10), then frame 3's writes, in one frame.
-  const std::vector<Frame> from_three{{{0, 160}, {1, 0}, {2, 120}, {3, 0}, {4, 90}, {5, 0}, {6, 5}, {7, 0x30}, {8, 13},
-                                       {9, 0x10}, {10, 10}, {11, 20}, {12, 0}, {13, 10}, {1, 1}, {7, 0x38}, {8, 11}},
-                                      music()[4], music()[5]};
-  player::Renderer expected({song_of(from_three)}, {});
-  EXPECT_EQ(rendered(renderer, 3 * kFrameSamples), rendered(expected, 3 * kFrameSamples));
-  EXPECT_EQ(renderer.position_frame(), 5u);
-  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 6 / 50.0);
+// A seek plays the frames before the target unheard: the registers they
+// leave, and each generator in the phase they leave it. Six frames (two of
+// them without writes) set up a tone, the noise and an envelope at level 0;
+// the seventh turns them up. From there a seek gives the very samples of a
+// play from the start, which has been silent so far.
+TEST(Renderer, SeekKeepsEachGeneratorsPhase) {
+  const std::vector<Frame> frames{{{0, 77}, {2, 201}, {6, 3}, {7, 0x30}, {11, 30}, {13, 14}},
+                                  {{4, 33}, {13, 10}},
+                                  {},
+                                  {},
+                                  {{1, 1}},
+                                  {},
+                                  {{8, 15}, {9, 0x10}, {10, 9}},
+                                  {{0, 90}},
+                                  {}};
+  player::Renderer played({song_of(frames)}, {}), sought({song_of(frames)}, {});
+  EXPECT_TRUE(all_zero(rendered(played, 6 * kFrameSamples)));
+  rendered(sought, 1234);
+  sought.seek(6);
+  EXPECT_EQ(sought.position_frame(), 6u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 6 / 50.0);
+  const auto heard = rendered(sought, 3 * kFrameSamples);
+  EXPECT_FALSE(all_zero(heard));
+  EXPECT_EQ(heard, rendered(played, 3 * kFrameSamples));
+  EXPECT_EQ(sought.position_frame(), 8u);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 9 / 50.0);
+}
+
+// An envelope that fell to 0 and holds there stays silent after a seek past
+// its end; replaying its fall would click.
+TEST(Renderer, SeekIntoAHeldEnvelopeStaysHeld) {
+  std::vector<Frame> frames(10);
+  frames[0] = {{7, 0x3F}, {8, 0x10}, {9, 0x10}, {10, 0x10}, {11, 1}, {13, 0}};  // falls within 3 ms
+  player::Renderer renderer({song_of(frames)}, {});
+  renderer.seek(5);
+  EXPECT_TRUE(all_zero(rendered(renderer, 5 * kFrameSamples)));
+}
+
+// A channel muted before a seek is muted after it: here the same samples as
+// a song in which that channel never sounds.
+TEST(Renderer, AMuteIsKeptAcrossASeek) {
+  std::vector<Frame> silent_a = music();
+  for (Frame& frame : silent_a) {
+    for (auto& [reg, value] : frame) {
+      if (reg == 8) value = 0;
+    }
+  }
+  player::Renderer muted({song_of(music())}, {}), without_a({song_of(silent_a)}, {});
+  muted.set_muted(0, true);
+  muted.seek(2);
+  without_a.seek(2);
+  EXPECT_EQ(rendered(muted, 4 * kFrameSamples), rendered(without_a, 4 * kFrameSamples));
 }
 
 TEST(Renderer, MutingSilencesOneChannelOnly) {
@@ -130,6 +169,57 @@ TEST(Renderer, TwoChipsOnePerSideOrBothInMono) {
   const auto mixed = rendered(both, 6 * kFrameSamples);
   EXPECT_EQ(side(mixed, 0), side(mixed, 1));
   EXPECT_FALSE(all_zero(side(mixed, 0)));
+}
+
+// After the last frame a looping song goes back to the loop frame, and so
+// does the position: it is the one within the song, not the time played.
+TEST(Renderer, PositionAfterALoopIsWithinTheSong) {
+  player::Renderer renderer({song_of(music(), 2)}, {});
+  rendered(renderer, 6 * kFrameSamples + 100);
+  EXPECT_EQ(renderer.position_frame(), 2u);
+  EXPECT_DOUBLE_EQ(renderer.position_seconds(), 2 / 50.0 + 100 / 44100.0);
+}
+
+std::size_t clipped_samples(const std::vector<std::int16_t>& samples) {
+  return static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [](std::int16_t s) {
+    return s == 32767 || s == -32768;
+  }));
+}
+
+// Three channels at level 15 through the band limit and the DC filter, on
+// one chip (ABC and mono) and on two in mono, never reach full scale.
+TEST(Renderer, FullScaleHasHeadroom) {
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+  };
+  std::vector<Frame> held_then_high(60, Frame{});
+  held_then_high[0] = {{7, 0x3F}, {8, 15}, {9, 15}, {10, 15}};         // a constant level a second long,
+  held_then_high[50] = {{0, 1}, {2, 1}, {4, 1}, {6, 1}, {7, 0x00}};    // then the highest tones and noise
+  std::vector<Frame> held_then_dropped(60, Frame{});
+  held_then_dropped[0] = {{7, 0x3F}, {8, 15}, {9, 15}, {10, 15}};
+  held_then_dropped[50] = {{8, 0}, {9, 0}, {10, 0}};
+  const Case cases[] = {
+      {"a first note of three tones", {{{0, 200}, {2, 150}, {4, 100}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}, {}}},
+      {"three tones at one period", {{{0, 100}, {2, 100}, {4, 100}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}}},
+      {"high tones", {{{0, 2}, {2, 3}, {4, 5}, {7, 0x38}, {8, 15}, {9, 15}, {10, 15}}, {}, {}}},
+      {"a held level, then high tones and noise", held_then_high},
+      {"a held level, then silence", held_then_dropped},
+  };
+  for (const Case& c : cases) {
+    for (const bool stereo : {true, false}) {
+      player::RenderSettings settings;
+      settings.stereo = stereo;
+      settings.repeat = false;
+      player::Renderer one({song_of(c.frames)}, settings);
+      EXPECT_EQ(clipped_samples(rendered(one, 60 * kFrameSamples)), 0u) << c.what << (stereo ? ", ABC" : ", mono");
+    }
+    player::RenderSettings mono;
+    mono.stereo = false;
+    mono.repeat = false;
+    player::Renderer two({song_of(c.frames), song_of(c.frames)}, mono);
+    EXPECT_EQ(clipped_samples(rendered(two, 60 * kFrameSamples)), 0u) << c.what << ", two chips in mono";
+  }
 }
 
 TEST(Renderer, PiecesOfAnySizeGiveTheSameSamples) {
@@ -172,6 +262,23 @@ TEST(RenderWav, TheMusicOnceAndItsLoopOnceMore) {
   }
 }
 
+// The header of a 16-bit stereo file, byte for byte: its byte rate is the
+// sample rate times 4 bytes a sample frame, its block align 4.
+TEST(WavHeader, ByteRateIsFourBytesPerSampleFrame) {
+  const std::vector<std::uint8_t> expected{
+      'R', 'I', 'F', 'F', 0x24, 0x10, 0x00, 0x00,  // 36 + 4096 bytes follow
+      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      16, 0, 0, 0,                                 // the format chunk's size
+      1, 0, 2, 0,                                  // PCM, 2 channels
+      0x44, 0xAC, 0x00, 0x00,                      // 44100 sample frames a second
+      0x10, 0xB1, 0x02, 0x00,                      // 176400 bytes a second
+      4, 0, 16, 0,                                 // 4 bytes a sample frame, 16 bits a sample
+      'd', 'a', 't', 'a', 0x00, 0x10, 0x00, 0x00}; // 1024 sample frames
+  std::vector<std::uint8_t> header;
+  player::append_wav_header(header, 1024, 44100);
+  EXPECT_EQ(header, expected);
+}
+
 TEST(RenderWav, HoldsTheRenderersSamples) {
   const auto wav = player::render_wav({song_of(music(), 3)}, {});
   player::Renderer renderer({song_of(music(), 3)}, {});
@@ -181,15 +288,45 @@ TEST(RenderWav, HoldsTheRenderersSamples) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), wav.begin() + player::kWavHeaderSize));
 }
 
+// Piece by piece, the same bytes as the whole file, of the size it says.
+TEST(WavStream, PiecesMakeTheWholeFile) {
+  player::RenderSettings settings;
+  settings.sample_rate = 48000;
+  settings.stereo = false;
+  const auto whole = player::render_wav({song_of(music(), 2)}, settings);
+  for (const std::size_t piece : {1u, 4096u, 10000u, 1u << 20}) {
+    player::WavStream stream({song_of(music(), 2)}, settings);
+    EXPECT_EQ(stream.size(), whole.size());
+    std::vector<std::uint8_t> joined;
+    for (auto bytes = stream.next(piece); !bytes.empty(); bytes = stream.next(piece)) joined.insert(joined.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(joined, whole) << "pieces of " << piece;
+  }
+}
+
 // The samples of every build (compiler, optimisation, WebAssembly) are the
 // same to the bit: no build may drift from this hash of a song's WAV file.
-TEST(RenderWav, EveryBuildRendersTheSameBytes) {
+std::uint64_t hash_of(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+std::vector<Frame> music_with_envelopes_and_noise() {
   std::vector<Frame> frames = music();
   frames.push_back({{7, 0x07}, {6, 1}, {8, 0x10}, {9, 0x10}, {10, 0x10}, {11, 2}, {13, 12}});
-  const auto wav = player::render_wav({song_of(frames, 1), song_of(music())}, {});
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a, 64 bits
-  for (const std::uint8_t byte : wav) hash = (hash ^ byte) * 1099511628211ull;
-  EXPECT_EQ(hash, 15082429749075251918u);
+  return frames;
+}
+
+TEST(RenderWav, EveryBuildRendersTheSameBytes) {
+  const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, {});
+  EXPECT_EQ(hash_of(wav), 5663981998969138871u);
+}
+
+TEST(RenderWav, EveryBuildRendersTheSameYm2149Bytes) {
+  player::RenderSettings ym;
+  ym.chip_kind = ay::ChipKind::ym2149;
+  const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, ym);
+  EXPECT_EQ(hash_of(wav), 7491262526087909260u);
 }
 
 }  // namespace

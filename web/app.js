@@ -17,20 +17,40 @@ const statusLine = document.getElementById("status");
 const results = document.getElementById("results");
 
 const engineUrl = URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" }));
-const worker = new Worker(engineUrl);
+const pending = new Map();
+let worker = startWorker();
 playbackWorker();  // started now, so that it is ready by the first Play
 const queue = [];
-const pending = new Map();
 let converting = null;
 let nextId = 1;
-let done = 0;
+let converted = 0;
+let failed = 0;
 let opened = 0;
 
-worker.onmessage = (event) => {
-  const settle = pending.get(event.data.id);
-  pending.delete(event.data.id);
-  settle(event.data);
-};
+function startWorker() {
+  const started = new Worker(engineUrl);
+  started.onmessage = (event) => {
+    const settle = pending.get(event.data.id);
+    pending.delete(event.data.id);
+    settle(event.data);
+  };
+  started.onerror = (event) => {
+    event.preventDefault();  // told on the page instead
+    workerFailed(event.message || "the worker stopped");
+  };
+  started.onmessageerror = () => workerFailed("its answer could not be read");
+  return started;
+}
+
+// A worker that failed may be gone for good: the jobs it held fail with the
+// reason, and a fresh one takes the next.
+function workerFailed(reason) {
+  worker.terminate();
+  worker = startWorker();
+  const settles = [...pending.values()];
+  pending.clear();
+  for (const settle of settles) settle({ failure: reason });
+}
 
 function element(tag, attributes = {}, text = "") {
   const node = document.createElement(tag);
@@ -43,9 +63,9 @@ function showStatus() {
   if (converting) {
     const waiting = queue.length ? `, ${queue.length} waiting` : "";
     statusLine.textContent = `Converting ${converting}${waiting}…`;
-  } else if (done || opened) {
-    const counts = [];
-    if (done) counts.push(`${done} ${done === 1 ? "file" : "files"} converted`);
+  } else if (converted || failed || opened) {
+    const counts = [`${converted} ${converted === 1 ? "file" : "files"} converted`];
+    if (failed) counts.push(`${failed} failed`);
     if (opened) counts.push(`${opened} PSG ${opened === 1 ? "file" : "files"} opened`);
     statusLine.textContent = `${counts.join(", ")}. Choose or drop more.`;
   }
@@ -63,16 +83,6 @@ function addFiles(files) {
   convertNext();
 }
 
-// A .vgz file is gzip: it is converted as the .vgm it holds, under that name.
-async function readInput(file) {
-  if (/\.psg$/i.test(file.name)) return { name: file.name, bytes: await file.arrayBuffer(), psg: true };
-  const compressed = /\.vgz$/i.test(file.name);
-  if (!compressed) return { name: file.name, bytes: await file.arrayBuffer() };
-  const name = file.name.slice(0, -4) + (file.name.endsWith(".vgz") ? ".vgm" : ".VGM");
-  const stream = file.stream().pipeThrough(new DecompressionStream("gzip"));
-  return { name, bytes: await new Response(stream).arrayBuffer(), compressed: true };
-}
-
 // A job for the worker ("convert", "open" or "wav"), answered by its id.
 function ask(message, transfer = []) {
   const id = nextId++;
@@ -88,21 +98,21 @@ async function convertNext() {
   converting = file.name;
   section.querySelector(".state").textContent = "Converting";
   showStatus();
-  let input;
-  try {
-    input = await readInput(file);
-  } catch (error) {
-    showFailure(section, `cannot decompress ${file.name}: it is not a gzip file`);
+  // The worker reads the file itself; the converter tells gzip from its first
+  // bytes, whatever its name.
+  const psg = /\.psg$/i.test(file.name);
+  const result = await ask({ type: psg ? "open" : "convert", file });
+  if (result.failure) {
+    showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);
+    failed++;
+  } else if (psg) {
+    showSong(section, file, result);
+    opened++;
+  } else {
+    showResult(section, file, result);
+    if (result.status === 0) converted++;
+    else failed++;
   }
-  if (input) {
-    const type = input.psg ? "open" : "convert";
-    const result = await ask({ type, name: input.name, bytes: input.bytes }, [input.bytes]);
-    if (result.failure) showFailure(section, `the ${input.psg ? "player" : "converter"} stopped: ${result.failure}`);
-    else if (input.psg) showSong(section, file, result);
-    else showResult(section, file, input, result);
-  }
-  if (input?.psg) opened++;
-  else done++;
   converting = null;
   showStatus();
   convertNext();
@@ -120,9 +130,12 @@ function showFailure(section, message) {
   section.append(element("p", { class: "failure" }, message));
 }
 
-function showResult(section, file, input, result) {
+function showResult(section, file, result) {
   finish(section, result.status === 0 ? "converted" : "rejected");
-  if (input.compressed) section.querySelector("h2").textContent = `${file.name} (converted as ${input.name})`;
+  // A gzip .vgz is named as the .vgm it holds; a file that failed to load has no name for outputs.
+  if (result.namedFrom && result.namedFrom !== file.name) {
+    section.querySelector("h2").textContent = `${file.name} (converted as ${result.namedFrom})`;
+  }
   section.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
     result.report.map((line) => line + "\n").join("")));
   if (result.outputs.length) {
@@ -144,7 +157,7 @@ function showResult(section, file, input, result) {
     const figures = element("div", { class: "figures" });
     figures.append(plotWaits(result.histogram, result.framePeriod, file.name));
     if (result.outputs.length) {
-      const player = new Player(songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz"), ask);
+      const player = new Player(songOf(file.name, result.namedFrom, result, "The file gives a chip clock of 0 Hz"), ask);
       section.append(player.element);
       figures.append(player.rollsElement);
     }
@@ -160,6 +173,7 @@ function songOf(title, inputName, result, clockSource) {
     chips: result.outputs.map((output) => output.bytes),
     rolls: result.outputs.map((output) => output.roll),
     clock: result.clock || 0,
+    chip: result.chip,
     estimate: SAMPLE_RATE / result.framePeriod,
     wavName: inputName.replace(/\.[^.]*$/, "") + ".wav",
     clockSource,

@@ -1,11 +1,12 @@
 // The player for the web page: the PSG files of one conversion (one or two
 // chips) rendered to 16-bit stereo in chunks for the page to queue, the
-// registers after each frame for its piano roll, and the whole rendering as a
-// WAV file. Every function takes the PSG files' bytes as they are; a damaged
-// file plays what it can.
+// piano roll's picture of one file, and the whole rendering as a WAV file
+// handed over a piece at a time. Every function takes the PSG files' bytes as
+// they are; a damaged file plays what it can. chip_kind: 0 for the
+// AY-3-8910, 1 for the YM2149; pin26_low (YM2149 only): its clock halved.
 //
 // Three independent results live here, each until its next call: the
-// playback (one renderer and its chunk), the register states, and the WAV.
+// playback (one renderer and its chunk), the roll, and the WAV stream.
 
 #include <array>
 #include <cstddef>
@@ -16,6 +17,7 @@
 
 #include "player/psg_song.h"
 #include "player/renderer.h"
+#include "player/roll.h"
 
 namespace {
 
@@ -25,9 +27,15 @@ struct Playback {
   std::size_t rendered = 0;         // sample frames in chunk
 };
 
+// frames, loop frame, lowest note of A, B, C, highest of A, B, C, the
+// channels with noise and with a sounding envelope (a bit each).
+using RollFacts = std::array<double, 10>;
+
 Playback playback;
-std::vector<std::array<std::uint8_t, 16>> registers;
-std::vector<std::uint8_t> wav;
+player::Roll roll;
+RollFacts roll_facts{};
+std::unique_ptr<player::WavStream> wav;
+std::size_t wav_piece_size = 0;
 
 // One or two chips: a second file of no bytes means one chip.
 std::vector<player::PsgSong> read_songs(const std::uint8_t* first, std::size_t first_size,
@@ -38,17 +46,32 @@ std::vector<player::PsgSong> read_songs(const std::uint8_t* first, std::size_t f
   return songs;
 }
 
+ay::ChipKind kind_of(int chip_kind) { return chip_kind == 1 ? ay::ChipKind::ym2149 : ay::ChipKind::ay8910; }
+
 // muted_mask: bit chip * 3 + channel set for a muted channel.
 player::RenderSettings settings_of(std::uint32_t clock_hz, double frame_rate_hz, std::uint32_t sample_rate,
-                                   int stereo, int repeat, std::uint32_t muted_mask) {
+                                   int stereo, int repeat, std::uint32_t muted_mask, int chip_kind, int pin26_low) {
   player::RenderSettings settings;
   settings.clock_hz = clock_hz;
   settings.frame_rate_hz = frame_rate_hz;
   settings.sample_rate = sample_rate;
   settings.stereo = stereo != 0;
   settings.repeat = repeat != 0;
+  settings.chip_kind = kind_of(chip_kind);
+  settings.pin26_low = pin26_low != 0;
   for (std::size_t i = 0; i < settings.muted.size(); ++i) settings.muted[i] = (muted_mask >> i & 1U) != 0;
   return settings;
+}
+
+RollFacts facts_of(const player::Roll& summary) {
+  RollFacts facts{static_cast<double>(summary.frames), static_cast<double>(summary.loop_frame)};
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    facts[2 + channel] = static_cast<double>(summary.lowest[channel]);
+    facts[5 + channel] = static_cast<double>(summary.highest[channel]);
+  }
+  facts[8] = summary.noise_channels;
+  facts[9] = summary.envelope_channels;
+  return facts;
 }
 
 }  // namespace
@@ -58,19 +81,16 @@ extern "C" {
 // Starts playback at frame 0; returns the frame count (the longer chip's).
 std::size_t td_play_load(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* second,
                          std::size_t second_size, std::uint32_t clock_hz, double frame_rate_hz,
-                         std::uint32_t sample_rate, int stereo, int repeat, std::uint32_t muted_mask) {
+                         std::uint32_t sample_rate, int stereo, int repeat, std::uint32_t muted_mask, int chip_kind,
+                         int pin26_low) {
   playback.renderer = std::make_unique<player::Renderer>(
       read_songs(first, first_size, second, second_size),
-      settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, repeat, muted_mask));
+      settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, repeat, muted_mask, chip_kind, pin26_low));
   return playback.renderer->frame_count();
 }
 
 void td_play_seek(std::size_t frame) {
   if (playback.renderer) playback.renderer->seek(frame);
-}
-
-void td_play_mute(std::size_t chip_channel, int muted) {
-  if (playback.renderer) playback.renderer->set_muted(chip_channel, muted != 0);
 }
 
 // The next sample frames, at most frames of them: fewer only at the end of the music.
@@ -82,38 +102,55 @@ const std::int16_t* td_play_render(std::size_t frames) {
 
 std::size_t td_play_rendered() { return playback.rendered; }
 
-// Where the next chunk starts in the music, in seconds and in frames.
+// Where the next chunk starts in the music, in seconds.
 double td_play_position() { return playback.renderer ? playback.renderer->position_seconds() : 0.0; }
-std::size_t td_play_frame() { return playback.renderer ? playback.renderer->position_frame() : 0; }
 
-// The registers R0-R13 after each frame of one PSG file, 16 bytes a frame
-// (see player::register_states); the loop frame, or -1, from td_play_loop_frame.
-const std::uint8_t* td_play_registers(const std::uint8_t* psg, std::size_t size) {
-  registers = player::register_states(player::read_psg({psg, size}));
-  return registers.empty() ? nullptr : registers.front().data();
+// The piano roll of one PSG file: its picture, width x height bytes for each
+// of A, B, C (see player::Roll), returned; its lanes from td_roll_lanes
+// (width bytes each); its facts from td_roll_facts. A width of 0 makes the
+// facts alone.
+const std::uint8_t* td_roll(const std::uint8_t* psg, std::size_t size, std::uint32_t clock_hz, double frame_rate_hz,
+                            int chip_kind, int pin26_low, std::size_t width, std::size_t height) {
+  player::RollSettings settings;
+  settings.clock_hz = clock_hz;
+  settings.frame_rate_hz = frame_rate_hz;
+  settings.chip_kind = kind_of(chip_kind);
+  settings.pin26_low = pin26_low != 0;
+  settings.width = width;
+  settings.height = height;
+  roll = player::summarize_roll(player::read_psg({psg, size}), settings);
+  roll_facts = facts_of(roll);
+  return roll.cover.data();
 }
 
-std::size_t td_play_register_frames() { return registers.size(); }
+const std::uint8_t* td_roll_lanes() { return roll.lanes.data(); }
+const double* td_roll_facts() { return roll_facts.data(); }
 
-std::int32_t td_play_loop_frame(const std::uint8_t* psg, std::size_t size) {
-  return player::read_psg({psg, size}).loop_frame;
+// The music once and its loop once more, as a 16-bit PCM WAV file: returns
+// its size in bytes; td_wav_next hands it over a piece at a time.
+std::size_t td_wav_begin(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* second,
+                         std::size_t second_size, std::uint32_t clock_hz, double frame_rate_hz,
+                         std::uint32_t sample_rate, int stereo, std::uint32_t muted_mask, int chip_kind,
+                         int pin26_low) {
+  wav = std::make_unique<player::WavStream>(
+      read_songs(first, first_size, second, second_size),
+      settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, 1, muted_mask, chip_kind, pin26_low));
+  return wav->size();
 }
 
-// The music once and its loop once more, as a 16-bit PCM WAV file.
-const std::uint8_t* td_play_wav(const std::uint8_t* first, std::size_t first_size, const std::uint8_t* second,
-                                std::size_t second_size, std::uint32_t clock_hz, double frame_rate_hz,
-                                std::uint32_t sample_rate, int stereo, std::uint32_t muted_mask) {
-  wav = player::render_wav(read_songs(first, first_size, second, second_size),
-                           settings_of(clock_hz, frame_rate_hz, sample_rate, stereo, 1, muted_mask));
-  return wav.data();
+// The next piece of the WAV file, about max_bytes; its size from td_wav_piece_size, 0 at the end.
+const std::uint8_t* td_wav_next(std::size_t max_bytes) {
+  const auto piece = wav ? wav->next(max_bytes) : std::span<const std::uint8_t>{};
+  wav_piece_size = piece.size();
+  return piece.data();
 }
 
-std::size_t td_play_wav_size() { return wav.size(); }
+std::size_t td_wav_piece_size() { return wav_piece_size; }
 
 void td_play_release() {
   playback = Playback{};
-  registers = {};
-  wav = {};
+  roll = player::Roll{};
+  wav.reset();
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 "use strict";
 
 const DEFAULT_CLOCK = 1773400;  // Hz, the ZX Spectrum 128's
+const CHIP_NAMES = { ay: "AY-3-8910", ym: "YM2149" };
 const CHUNK_SECONDS = 0.25;
 const QUEUED_SECONDS = 1;
 const START_DELAY = 0.03;       // seconds from a first chunk's arrival to its sound
@@ -26,8 +27,20 @@ function playbackWorker() {
   if (!playback.worker) {
     playback.worker = new Worker(engineUrl);
     playback.worker.onmessage = (event) => queueChunk(event.data);
+    playback.worker.onerror = playback.worker.onmessageerror = playbackFailed;
   }
   return playback.worker;
+}
+
+// A failed worker ends the playback, says why, and is replaced at the next Play.
+function playbackFailed(event) {
+  event.preventDefault();
+  playback.worker.terminate();
+  playback.worker = null;
+  const { player } = playback;
+  if (!player) return;
+  player.wavNote.textContent = `The playback stopped: ${event.message || "the player's worker failed"}`;
+  player.reachEnd();
 }
 
 function audioContext() {
@@ -120,23 +133,26 @@ function wavDataSize(bytes) {
 }
 
 class Player {
-  // song: { title, names (one per chip), chips (PSG bytes), rolls ({ registers,
-  // loopFrame } per chip), clock (Hz, 0 if none), estimate (Hz, NaN if none),
-  // wavName, clockSource }; ask(message) sends a job to the page's worker.
+  // song: { title, names (one per chip), chips (PSG bytes), rolls ({ facts }
+  // per chip, see PianoRoll), clock (Hz, 0 if none), chip ({ kind: "ay" or
+  // "ym", pin26Low, named, type } from a VGM header; none: the AY-3-8910),
+  // estimate (Hz, NaN if none), wavName, clockSource }; ask(message) sends a
+  // job to the page's worker.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
     this.id = `player${++playerCount}`;
     this.clock = song.clock || DEFAULT_CLOCK;
+    this.chip = { kind: song.chip?.kind === "ym" ? "ym" : "ay", pin26Low: Boolean(song.chip?.pin26Low) };
     this.rate = usableRate(song.estimate) ? song.estimate : 50;
-    this.loopFrame = song.rolls.map((roll) => roll.loopFrame).find((frame) => frame >= 0) ?? -1;
-    this.frameCount = Math.max(...song.rolls.map((roll) => roll.registers.length / 16));
+    this.loopFrame = song.rolls.map((roll) => roll.facts.loopFrame).find((frame) => frame >= 0) ?? -1;
+    this.frameCount = Math.max(...song.rolls.map((roll) => roll.facts.frames));
     this.repeat = this.loopFrame >= 0;
     this.muted = song.chips.flatMap(() => [false, false, false]);
     this.position = 0;
     this.state = "paused";
-    this.rolls = song.rolls.map((roll, chip) =>
-      new PianoRoll(roll.registers, this.clock, song.names[chip], (frame) => this.seekTo(frame)));
+    this.rolls = song.rolls.map((roll, chip) => new PianoRoll(roll.facts, song.names[chip], (frame) => this.seekTo(frame),
+      (size) => this.ask({ type: "roll", bytes: song.chips[chip], settings: { ...this.rollSettings(), ...size } })));
     this.element = this.controls();
     this.rollsElement = element("div", { class: "rolls" });
     this.rollsElement.append(rollLegend(), ...this.rolls.map((roll) => roll.element));
@@ -156,13 +172,39 @@ class Player {
     this.saveButton = element("button", { type: "button" }, "Save WAV");
     this.saveButton.addEventListener("click", () => this.saveWav());
     const settings = element("div", { class: "player-line" });
-    settings.append(this.rateChoice(), this.repeatBox(), this.saveButton);
+    settings.append(this.rateChoice(), this.chipChoice(), this.repeatBox(), this.saveButton);
     const clockNote = this.song.clock
       ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, from the file.`
       : `${this.song.clockSource}: played at ${DEFAULT_CLOCK.toLocaleString("en")} Hz.`;
+    this.chipNote = element("p", { class: "clock-note chip-note" });
     this.wavNote = element("p", { class: "wav-note", role: "status" });
-    box.append(line, settings, this.muteBoxes(), element("p", { class: "clock-note" }, clockNote), this.wavNote);
+    box.append(line, settings, this.muteBoxes(), element("p", { class: "clock-note" }, clockNote), this.chipNote, this.wavNote);
     return box;
+  }
+
+  // AY-3-8910 or YM2149, the file's own first; pin 26 low (the YM's clock
+  // halved) as the file says.
+  chipChoice() {
+    const select = element("select", { id: `${this.id}-chip` });
+    for (const kind of ["ay", "ym"]) {
+      const halved = kind === "ym" && this.chip.pin26Low;
+      select.append(element("option", { value: kind }, halved ? "YM2149, pin 26 low" : CHIP_NAMES[kind]));
+    }
+    select.value = this.chip.kind;
+    select.addEventListener("change", () => this.change(() => (this.chip = { ...this.chip, kind: select.value })));
+    const box = element("span", { class: "setting" });
+    box.append(element("label", { for: select.id }, "Chip "), select);
+    return box;
+  }
+
+  // Which chip plays, and why.
+  describeChip() {
+    const named = this.song.chip;
+    const source = !named ? "a PSG file names no chip" : named.named ? `the file names the ${CHIP_NAMES[named.kind]}` +
+      (named.kind === "ym" && named.pin26Low ? " with pin 26 low" : "") : "the file's header names none";
+    const halved = this.chip.kind === "ym" && this.chip.pin26Low ? ", its clock halved by pin 26" : "";
+    this.chipNote.textContent = `Plays as the ${CHIP_NAMES[this.chip.kind]}${halved} (${source}).`;
+    this.element.dataset.chip = this.chip.kind;
   }
 
   rateChoice() {
@@ -208,7 +250,11 @@ class Player {
 
   settings(sampleRate) {
     const muted = this.muted.reduce((mask, on, i) => mask | (on ? 1 << i : 0), 0);
-    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted };
+    return { clock: this.clock, rate: this.rate, sampleRate, repeat: this.repeat, muted, chip: this.chip };
+  }
+
+  rollSettings() {
+    return { clock: this.clock, rate: this.rate, chip: this.chip };
   }
 
   play() {
@@ -287,6 +333,7 @@ class Player {
   }
 
   showSettings() {
+    this.describeChip();
     for (const roll of this.rolls) roll.show(this.rate, this.repeat ? this.loopFrame : -1);
     this.showPosition(this.position);
   }
@@ -314,8 +361,10 @@ class Player {
       return;
     }
     const seconds = wavDataSize(result.bytes) / 4 / WAV_RATE;
-    const link = element("a", { href: URL.createObjectURL(new Blob([result.bytes], { type: "audio/wav" })), download: this.song.wavName });
-    link.click();
+    // The Blob is the one copy kept; its URL is let go once the download has begun.
+    const url = URL.createObjectURL(new Blob([result.bytes], { type: "audio/wav" }));
+    element("a", { href: url, download: this.song.wavName }).click();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
     const speed = (seconds * 1000) / Math.max(result.milliseconds, 1);
     this.wavNote.textContent = `${this.song.wavName}: ${formatTime(seconds)} of sound, ` +
       `rendered in ${result.milliseconds.toFixed(0)} ms (${speed.toFixed(0)} times real time).`;

@@ -1,10 +1,11 @@
 // The music drawn: a piano roll of one chip's three channels over the whole
-// song, from the registers after each frame (16 bytes a frame, R0-R13 first).
-// Pitch runs up on a log-frequency axis from C1 to C8, time across; a note's
-// brightness is its level, a note whose level follows the envelope is hatched,
-// and two lanes below mark where each channel plays noise and where it uses
-// the envelope. The notes are drawn pixel by pixel into one bitmap, so that a
-// song of a million frames costs no more to draw than one that fits the width.
+// song. Pitch runs up on a log-frequency axis from C1 to C8, time across; a
+// note's brightness is its level, a note whose level follows the envelope is
+// hatched, and two lanes below mark where each channel plays noise and where
+// a sounding envelope. What is heard, and which pixel each frame's notes
+// cover, the engine works out in the worker (player::summarize_roll) for the
+// roll's size; the page only paints that picture, so that a song of millions
+// of frames costs it no more than one that fits the width.
 "use strict";
 
 const ROLL_LOWEST_NOTE = 24;  // MIDI C1
@@ -14,9 +15,6 @@ const NOTE_NAMES = ["C", "C♯", "D", "D♯", "E", "F", "F♯", "G", "G♯", "A"
 // In CSS pixels.
 const ROLL_LAYOUT = { left: 40, right: 8, top: 10, pitch: 168, gap: 6, lane: 9, bottom: 20 };
 const ROLL_HEIGHT = ROLL_LAYOUT.top + ROLL_LAYOUT.pitch + 2 * (ROLL_LAYOUT.gap + ROLL_LAYOUT.lane) + ROLL_LAYOUT.bottom;
-// What a channel does in a frame, one byte: the level in bits 0-3, then these.
-const TONE_HEARD = 16, NOISE_HEARD = 32, ENVELOPE_USED = 64;
-
 function noteName(note) {
   const rounded = Math.round(note);
   return `${NOTE_NAMES[((rounded % 12) + 12) % 12]}${Math.floor(rounded / 12) - 1}`;
@@ -27,46 +25,16 @@ function formatTime(seconds) {
   return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, "0")}`;
 }
 
-// Each channel's note (MIDI, fractional) and what it sounds, frame by frame,
-// from the tone period (f = clock / (16 period), period 0 as 1), the mixer R7
-// (active low: bits 0-2 tone, 3-5 noise) and the amplitude R8-R10. One
-// logarithm per period (4096 of them), not per frame: songs run to hundreds
-// of thousands of frames.
-function channelsOf(registers, clock) {
-  const frames = registers.length / 16;
-  const notes = new Float32Array(frames * 3);
-  const flags = new Uint8Array(frames * 3);
-  const noteOfPeriod = new Float32Array(4096).map((_, period) => 69 + 12 * Math.log2(clock / (16 * (period || 1)) / 440));
-  for (let frame = 0; frame < frames; frame++) {
-    const at = frame * 16;
-    const mixer = registers[at + 7];
-    for (let channel = 0; channel < 3; channel++) {
-      const amplitude = registers[at + 8 + channel];
-      const heard = (amplitude & 31) !== 0;  // a level, or the envelope's
-      notes[frame * 3 + channel] = noteOfPeriod[registers[at + 2 * channel] | (registers[at + 2 * channel + 1] & 15) << 8];
-      flags[frame * 3 + channel] = (amplitude & 15) | (amplitude & 16 ? ENVELOPE_USED : 0) |
-        (heard && !(mixer >> channel & 1) ? TONE_HEARD : 0) | (heard && !(mixer >> (channel + 3) & 1) ? NOISE_HEARD : 0);
-    }
-  }
-  return { frames, notes, flags };
-}
-
-// "A: C3 to G5", "B: no tone", and where noise and the envelope are used.
-function describeChannels({ frames, notes, flags }) {
+// "A: C3 to G5", "B: no tone", and where noise and the envelope sound.
+function describeChannels({ lowest, highest, noise, envelope }) {
   const parts = [];
   const users = { noise: [], envelope: [] };
   for (let channel = 0; channel < 3; channel++) {
-    let low = Infinity, high = -Infinity, used = 0;
-    for (let at = channel; at < frames * 3; at += 3) {
-      used |= flags[at];
-      if (!(flags[at] & TONE_HEARD)) continue;
-      if (notes[at] < low) low = notes[at];
-      if (notes[at] > high) high = notes[at];
-    }
+    const low = lowest[channel], high = highest[channel];
     const range = low > high ? "no tone" : noteName(low) === noteName(high) ? noteName(low) : `${noteName(low)} to ${noteName(high)}`;
     parts.push(`${ROLL_CHANNELS[channel]}: ${range}`);
-    if (used & NOISE_HEARD) users.noise.push(ROLL_CHANNELS[channel]);
-    if (used & ENVELOPE_USED) users.envelope.push(ROLL_CHANNELS[channel]);
+    if (noise & (1 << channel)) users.noise.push(ROLL_CHANNELS[channel]);
+    if (envelope & (1 << channel)) users.envelope.push(ROLL_CHANNELS[channel]);
   }
   if (users.noise.length) parts.push(`noise on ${users.noise.join(", ")}`);
   if (users.envelope.length) parts.push(`envelope on ${users.envelope.join(", ")}`);
@@ -74,12 +42,20 @@ function describeChannels({ frames, notes, flags }) {
 }
 
 class PianoRoll {
-  // title: "Chip 1", say; onSeek(frame) when the roll is clicked.
-  constructor(registers, clock, title, onSeek) {
-    this.channels = channelsOf(registers, clock);
+  // facts: the engine's { frames, loopFrame, lowest, highest, noise,
+  // envelope }; title: "Chip 1", say; onSeek(frame) when the roll is clicked;
+  // paint({ width, height }) answers with { facts, cover, lanes } for the
+  // picture of that size in device pixels, from the player's settings.
+  constructor(facts, title, onSeek, paint) {
+    this.facts = facts;
+    this.frames = facts.frames;
+    this.paint = paint;
     this.title = title;
     this.rate = 50;
     this.loopFrame = -1;
+    this.settingsCount = 0;
+    this.wanted = null;
+    this.picture = null;
     this.canvas = element("canvas", { role: "img", class: "roll-canvas" });
     this.canvas.style.height = `${ROLL_HEIGHT}px`;
     this.cursor = element("div", { class: "roll-cursor", "aria-hidden": "true" });
@@ -90,7 +66,6 @@ class PianoRoll {
     const frame = element("div", { class: "roll-frame" });
     frame.append(this.canvas, this.cursor);
     this.element.append(frame, this.caption);
-    this.summary = describeChannels(this.channels);
     this.canvas.addEventListener("click", (event) => onSeek(this.frameAt(event.offsetX)));
     PianoRoll.watch(this);
   }
@@ -106,14 +81,22 @@ class PianoRoll {
     PianoRoll.resizes.observe(roll.canvas);
   }
 
+  // The settings changed (the frame rate, the loop, the chip): a new picture,
+  // the old one shown until it comes.
   show(rate, loopFrame) {
     this.rate = rate;
     this.loopFrame = loopFrame;
-    const loop = loopFrame >= 0 && loopFrame < this.channels.frames ? `; loop at ${formatTime(loopFrame / rate)}` : "";
-    const text = `${this.title}: ${this.summary}${loop}; ${formatTime(this.channels.frames / rate)} long.`;
+    this.settingsCount++;
+    this.describe();
+    this.draw();
+  }
+
+  describe() {
+    const { rate, loopFrame, frames } = this;
+    const loop = loopFrame >= 0 && loopFrame < frames ? `; loop at ${formatTime(loopFrame / rate)}` : "";
+    const text = `${this.title}: ${describeChannels(this.facts)}${loop}; ${formatTime(frames / rate)} long.`;
     this.canvas.setAttribute("aria-label", `Piano roll of ${text}`);
     this.caption.textContent = `Notes of ${text}`;
-    this.draw();
   }
 
   plotWidth() {
@@ -122,13 +105,13 @@ class PianoRoll {
 
   frameAt(x) {
     const share = Math.min(1, Math.max(0, (x - ROLL_LAYOUT.left) / this.plotWidth()));
-    return Math.min(this.channels.frames - 1, Math.max(0, Math.floor(share * this.channels.frames)));
+    return Math.min(this.frames - 1, Math.max(0, Math.floor(share * this.frames)));
   }
 
   // The cursor at this frame (fractional), in a share of the width, so that
   // it keeps its place when the roll is resized.
   showPosition(frame) {
-    const share = this.channels.frames ? Math.min(1, frame / this.channels.frames) : 0;
+    const share = this.frames ? Math.min(1, frame / this.frames) : 0;
     const { left, right } = ROLL_LAYOUT;
     this.cursor.style.left = `calc(${left}px + ${share.toFixed(5)} * (100% - ${left + right}px))`;
   }
@@ -140,16 +123,37 @@ class PianoRoll {
     this.canvas.width = Math.round(width * scale);
     this.canvas.height = Math.round(ROLL_HEIGHT * scale);
     const colors = rollColors(this.canvas);
-    const plotWidth = Math.round(this.plotWidth() * scale);
-    if (colorsChanged || !this.notes || this.notes.width !== plotWidth) {
-      this.notes = drawNotes(this.channels, plotWidth, Math.round(ROLL_LAYOUT.pitch * scale), colors.channels);
-    }
+    const size = { width: Math.round(this.plotWidth() * scale), height: Math.round(ROLL_LAYOUT.pitch * scale) };
+    const { picture } = this;
+    const current = picture && picture.width === size.width && picture.height === size.height &&
+      picture.settings === this.settingsCount;
+    if (!current) this.request(size);
+    if (picture && (colorsChanged || !picture.notes)) picture.notes = composeNotes(picture, colors.channels);
     const context = this.canvas.getContext("2d");
     context.setTransform(scale, 0, 0, scale, 0, 0);
     drawAxes(context, this.plotWidth(), colors);
-    context.drawImage(this.notes, ROLL_LAYOUT.left, ROLL_LAYOUT.top, this.plotWidth(), ROLL_LAYOUT.pitch);
-    drawLanes(context, this.channels, this.plotWidth(), colors.channels);
-    drawLabels(context, this.channels.frames, this.rate, this.loopFrame, this.plotWidth(), colors);
+    if (picture?.notes) {
+      context.drawImage(picture.notes, ROLL_LAYOUT.left, ROLL_LAYOUT.top, this.plotWidth(), ROLL_LAYOUT.pitch);
+      drawLanes(context, picture, this.plotWidth(), colors.channels);
+    }
+    drawLabels(context, this.frames, this.rate, this.loopFrame, this.plotWidth(), colors);
+  }
+
+  // The picture of this size from the worker, unless it is on its way; an
+  // answer for a size or settings since replaced is dropped.
+  request(size) {
+    const settings = this.settingsCount;
+    const wanted = `${size.width}x${size.height}@${settings}`;
+    if (this.wanted === wanted) return;
+    this.wanted = wanted;
+    this.paint(size).then((answer) => {
+      if (this.wanted !== wanted || answer.failure) return;
+      this.wanted = null;
+      this.facts = answer.facts;
+      this.picture = { ...size, settings, cover: answer.cover, lanes: answer.lanes };
+      this.describe();
+      this.draw();
+    });
   }
 }
 
@@ -161,38 +165,17 @@ function rollColors(canvas) {
     channels: ["--channel-a", "--channel-b", "--channel-c"].map(rgb) };
 }
 
-// Every frame's notes into per-channel coverage (the loudest level that
-// touches each pixel), then the three channels laid over each other.
-function drawNotes({ frames, notes, flags }, width, height, channelColors) {
-  const band = Math.max(2, Math.round(height / ROLL_NOTES));
-  const cover = ROLL_CHANNELS.map(() => new Uint8Array(width * height));
-  for (let frame = 0; frame < frames; frame++) {
-    const x0 = Math.floor((frame * width) / frames);
-    const x1 = Math.max(x0 + 1, Math.floor(((frame + 1) * width) / frames));
-    for (let channel = 0; channel < 3; channel++) {
-      const flag = flags[frame * 3 + channel];
-      if (!(flag & TONE_HEARD)) continue;
-      const y = Math.round(height * (1 - (notes[frame * 3 + channel] - ROLL_LOWEST_NOTE) / ROLL_NOTES) - band / 2);
-      if (y < 0 || y + band > height) continue;
-      // 1-15 the level, 16 the envelope's: drawn hatched.
-      const value = flag & ENVELOPE_USED ? 16 : flag & 15;
-      const coverage = cover[channel];
-      for (let row = y; row < y + band; row++) {
-        for (let x = x0; x < x1; x++) coverage[row * width + x] = Math.max(coverage[row * width + x], value);
-      }
-    }
-  }
-  return composeNotes(cover, width, height, channelColors);
-}
-
-function composeNotes(cover, width, height, channelColors) {
+// The engine's coverage (the loudest level on each pixel, per channel, 16
+// for the envelope's) with the three channels laid over each other.
+function composeNotes({ width, height, cover }, channelColors) {
   const canvas = element("canvas", { width, height });
   const image = canvas.getContext("2d").createImageData(width, height);
   const pixels = image.data;
-  for (let i = 0; i < width * height; i++) {
+  const plane = width * height;
+  for (let i = 0; i < plane; i++) {
     let red = 0, green = 0, blue = 0, alpha = 0;
     for (let channel = 0; channel < 3; channel++) {
-      const value = cover[channel][i];
+      const value = cover[channel * plane + i];
       if (!value) continue;
       const hatched = value === 16 && ((i % width) + Math.floor(i / width)) % 4 >= 2;
       const share = hatched ? 0 : value === 16 ? 1 : 0.25 + (0.75 * value) / 15;
@@ -227,22 +210,20 @@ function drawAxes(context, width, colors) {
 }
 
 // Under the notes: a lane of where each channel plays noise, and one of where
-// its level follows the envelope, A to C top to bottom, a pixel column marked
-// when any of its frames does.
-function drawLanes(context, { frames, flags }, width, channelColors) {
-  const lanes = [NOISE_HEARD, ENVELOPE_USED];
-  lanes.forEach((bit, lane) => {
+// its level follows a sounding envelope, A to C top to bottom, from the
+// engine's lanes (a byte per channel and device pixel column: 1 noise, 2
+// envelope), drawn in CSS pixels of `width`.
+function drawLanes(context, { width: columns, lanes }, width, channelColors) {
+  [1, 2].forEach((bit, lane) => {
     const y = ROLL_LAYOUT.top + ROLL_LAYOUT.pitch + ROLL_LAYOUT.gap + lane * (ROLL_LAYOUT.gap + ROLL_LAYOUT.lane);
     for (let channel = 0; channel < 3; channel++) {
-      const used = new Uint8Array(Math.ceil(width));
-      for (let frame = 0; frame < frames; frame++) {
-        if (flags[frame * 3 + channel] & bit) used[Math.floor((frame * width) / frames)] = 1;
-      }
       context.fillStyle = `rgb(${channelColors[channel].join(",")})`;
-      for (let x = 0; x < used.length; x++) {
+      const row = lanes.subarray(channel * columns, (channel + 1) * columns);
+      for (let x = 0; x < columns; x++) {
+        if (!(row[x] & bit)) continue;
         let end = x;
-        while (used[end]) end++;
-        if (end > x) context.fillRect(ROLL_LAYOUT.left + x, y + channel * 3, end - x, 3);
+        while (end < columns && row[end] & bit) end++;
+        context.fillRect(ROLL_LAYOUT.left + (x * width) / columns, y + channel * 3, ((end - x) * width) / columns, 3);
         x = end;
       }
     }

@@ -14,10 +14,17 @@ function startEngine() {
   });
 }
 
-function copyString(module, text) {
-  const size = module.lengthBytesUTF8(text) + 1;
-  const pointer = module._malloc(size);
-  module.stringToUTF8(text, pointer, size);
+// The engine's malloc gives 0 when its memory cannot grow, and nothing may
+// be written there; a size past 32 bits would wrap around on its way in.
+class OutOfMemory extends Error {
+  constructor() {
+    super("out of memory");
+  }
+}
+
+function allocate(module, size) {
+  const pointer = size < 2 ** 32 ? module._malloc(Math.max(size, 1)) : 0;
+  if (!pointer) throw new OutOfMemory();
   return pointer;
 }
 
@@ -39,46 +46,83 @@ function outputsOf(module) {
   return outputs;
 }
 
-// The AY clock of a VGM header: bits 0-29 of the field at 0x74 (bit 30 is
-// the second chip), 0 when the file is too short to hold it.
-function clockOf(bytes) {
-  if (bytes.length < 0x78) return 0;
-  return new DataView(bytes.buffer, bytes.byteOffset).getUint32(0x74, true) & 0x3fffffff;
+// The chip a VGM header names (VGM 1.51 on): the type at 0x78, 0x00-0x04 the
+// AY-3-8910 and its kin, 0x10-0x13 the YM2149 and its kin; on those, bit 4
+// of the flags at 0x79 for pin 26 low (the clock halved). An older header, or
+// one whose data start before 0x7A, names none: the AY-3-8910.
+const AY_CHIP = { kind: "ay", pin26Low: false, named: false };
+
+function chipOf(bytes) {
+  const ay = AY_CHIP;
+  if (bytes.length < 0x7a) return ay;
+  const view = new DataView(bytes.buffer, bytes.byteOffset);
+  const dataOffset = view.getUint32(0x34, true);
+  const dataStart = dataOffset ? 0x34 + dataOffset : 0x40;
+  if (view.getUint32(0x08, true) < 0x151 || dataStart < 0x7a) return ay;
+  const type = bytes[0x78];
+  if (type >= 0x10 && type <= 0x13) return { kind: "ym", pin26Low: (bytes[0x79] & 0x10) !== 0, named: true, type };
+  return { ...ay, named: type <= 0x04, type };
+}
+
+// The engine's numbers for a chip: 0 the AY-3-8910, 1 the YM2149; pin 26 low.
+function chipArguments({ kind, pin26Low }) {
+  return [kind === "ym" ? 1 : 0, kind === "ym" && pin26Low ? 1 : 0];
 }
 
 // Runs use(pointers) with the PSG files copied into the engine's memory.
 function withChips(module, chips, use) {
-  const pointers = chips.map((bytes) => {
-    const pointer = module._malloc(Math.max(bytes.length, 1));
-    module.HEAPU8.set(bytes, pointer);
-    return pointer;
-  });
+  const pointers = [];
   try {
+    for (const bytes of chips) {
+      pointers.push(allocate(module, bytes.length));
+      module.HEAPU8.set(bytes, pointers[pointers.length - 1]);
+    }
     return use(pointers[0], chips[0].length, pointers[1] || 0, chips[1] ? chips[1].length : 0);
   } finally {
     pointers.forEach((pointer) => module._free(pointer));
   }
 }
 
-// The registers after each frame (16 bytes a frame) and the loop frame.
-function rollOf(module, bytes) {
+// The piano roll of one PSG file, made in the engine: its facts (frames, loop
+// frame, each channel's lowest and highest note, where noise and the envelope
+// sound) and, for a width above 0, its picture and lanes.
+function rollOf(module, bytes, { clock, rate, chip, width = 0, height = 0 }) {
   return withChips(module, [bytes], (pointer, size) => {
-    const loopFrame = module._td_play_loop_frame(pointer, size);
-    const data = module._td_play_registers(pointer, size);
-    const registers = module.HEAPU8.slice(data, data + 16 * module._td_play_register_frames());
-    return { registers, loopFrame };
+    const cover = module._td_roll(pointer, size, clock, rate, ...chipArguments(chip), width, height);
+    const numbers = new Float64Array(module.HEAPF64.buffer, module._td_roll_facts(), 10);
+    const facts = { frames: numbers[0], loopFrame: numbers[1], lowest: [...numbers.subarray(2, 5)],
+      highest: [...numbers.subarray(5, 8)], noise: numbers[8], envelope: numbers[9] };
+    if (!width) return { facts };
+    return { facts, cover: module.HEAPU8.slice(cover, cover + 3 * width * height),
+      lanes: module.HEAPU8.slice(module._td_roll_lanes(), module._td_roll_lanes() + 3 * width) };
   });
 }
 
-// Timed: the rendering alone, without the copies in and out.
-function wavOf(module, chips, { clock, rate, sampleRate, muted }) {
-  let milliseconds = 0;
+function rollPicture(module, bytes, settings) {
+  const result = rollOf(module, bytes, settings);
+  module._td_play_release();
+  return result;
+}
+
+// The WAV file copied out of the engine a piece at a time into the one
+// buffer that is handed to the page, so that it is never held twice. Timed:
+// the rendering and those copies.
+const WAV_PIECE = 1 << 20;
+
+function wavOf(module, chips, { clock, rate, sampleRate, muted, chip }) {
+  const started = performance.now();
   const bytes = withChips(module, chips, (...files) => {
-    const started = performance.now();
-    const data = module._td_play_wav(...files, clock, rate, sampleRate, 1, muted);
-    milliseconds = performance.now() - started;
-    return module.HEAPU8.slice(data, data + module._td_play_wav_size());
+    const out = new Uint8Array(module._td_wav_begin(...files, clock, rate, sampleRate, 1, muted, ...chipArguments(chip)));
+    for (let at = 0; ;) {
+      const piece = module._td_wav_next(WAV_PIECE);
+      const size = module._td_wav_piece_size();
+      if (!size) break;
+      out.set(module.HEAPU8.subarray(piece, piece + size), at);
+      at += size;
+    }
+    return out;
   });
+  const milliseconds = performance.now() - started;
   module._td_play_release();
   return { bytes, milliseconds };
 }
@@ -90,8 +134,9 @@ let chunkFrames = 0;
 
 function startPlayback(module, message) {
   session = message.session;
-  const { clock, rate, sampleRate, repeat, muted } = message.settings;
-  withChips(module, message.chips, (...files) => module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted));
+  const { clock, rate, sampleRate, repeat, muted, chip } = message.settings;
+  withChips(module, message.chips, (...files) =>
+    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, ...chipArguments(chip)));
   module._td_play_seek(message.frame);
   chunkFrames = message.chunkFrames;
   sendChunk(module);
@@ -111,54 +156,87 @@ function sendChunk(module) {
   self.postMessage({ session, left, right, seconds, ended: rendered < chunkFrames }, [left.buffer, right.buffer]);
 }
 
-function convert(module, name, bytes) {
+// Pieces of the file read at a time into the engine's memory, so that the
+// file is never held twice.
+const READ_PIECE = 16 << 20;
+
+// The file into the engine's memory, allocated before anything is read: a
+// file the engine cannot hold is not read at all.
+async function readInto(module, file, pointer) {
+  for (let at = 0; at < file.size; at += READ_PIECE) {
+    const piece = new Uint8Array(await file.slice(at, at + READ_PIECE).arrayBuffer());
+    module.HEAPU8.set(piece, pointer + at);
+  }
+}
+
+// Converts the file as the command line converts one of that name (passed as
+// UTF-8 with its terminating zero); the report as it prints it.
+async function convert(module, file) {
   report = [];
-  const input = module._malloc(Math.max(bytes.length, 1));
-  module.HEAPU8.set(bytes, input);
-  const namePointer = copyString(module, name);
-  const started = performance.now();
-  const status = module._td_convert(input, bytes.length, namePointer);
-  const milliseconds = performance.now() - started;
-  module._free(input);
-  module._free(namePointer);
+  let status = 1;
+  let milliseconds = 0;
+  let input = 0;
+  let name = 0;
+  try {
+    input = allocate(module, file.size);
+    await readInto(module, file, input);
+    const nameBytes = new TextEncoder().encode(`${file.name}\0`);
+    name = allocate(module, nameBytes.length);
+    module.HEAPU8.set(nameBytes, name);
+    const started = performance.now();
+    status = module._td_convert(input, file.size, name);
+    milliseconds = performance.now() - started;
+  } catch (error) {
+    if (error instanceof OutOfMemory) module._td_report_out_of_memory();
+    else if (error instanceof DOMException) report.push(`cannot read ${file.name}: ${error.message}`);
+    else throw error;
+  } finally {
+    if (input) module._free(input);
+    if (name) module._free(name);
+  }
   const result = {
     status,
     report: report.slice(),
     outputs: outputsOf(module),
     histogram: histogramOf(module),
     framePeriod: module._td_frame_period(),
-    clock: clockOf(bytes),
+    clock: module._td_clock(),
+    namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
+    chip: chipOf(module.HEAPU8.slice(module._td_head(), module._td_head() + module._td_head_size())),
     milliseconds,
   };
   module._td_release();
-  for (const output of result.outputs) output.roll = rollOf(module, output.bytes);
+  const roll = { clock: result.clock || 1773400, rate: result.framePeriod ? 44100 / result.framePeriod : 50, chip: result.chip };
+  for (const output of result.outputs) output.roll = rollOf(module, output.bytes, roll);
   module._td_play_release();
   return result;
 }
 
 // A PSG file opened as it is: the roll of its one chip.
 function open(module, name, bytes) {
-  const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes) }] };
+  const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes, { clock: 1773400, rate: 50, chip: AY_CHIP }) }] };
   module._td_play_release();
   return result;
 }
 
 function buffersOf(result) {
   if (result.bytes) return [result.bytes.buffer];
-  return result.outputs.flatMap((output) => [output.bytes.buffer, output.roll.registers.buffer]);
+  if (result.cover) return [result.cover.buffer, result.lanes.buffer];
+  return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
 
 // Each job by its type, answered under its id.
 const jobs = {
-  convert: (module, { name, bytes }) => convert(module, name, new Uint8Array(bytes)),
-  open: (module, { name, bytes }) => open(module, name, new Uint8Array(bytes)),
+  convert: (module, { file }) => convert(module, file),
+  open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
+  roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),
 };
 
 async function answer(message) {
   const { id, type } = message;
   try {
-    const result = jobs[type](await engine, message);
+    const result = await jobs[type](await engine, message);
     self.postMessage({ id, ...result }, buffersOf(result));
   } catch (error) {
     // An aborted engine (out of memory, say) is of no further use.

@@ -18,27 +18,28 @@ constexpr std::uint8_t kUsesEnvelope = 0x10;
 constexpr std::uint32_t kMinClock = 10'000, kMaxClock = 100'000'000;
 constexpr std::uint32_t kMinRate = 8'000, kMaxRate = 384'000;
 
+bool is_ym(const ChipSettings& settings) { return settings.kind == ChipKind::ym2149; }
+
 SampleTime tick_length(const ChipSettings& settings) {
   const std::uint64_t clock = std::clamp(settings.clock_hz, kMinClock, kMaxClock);
   const std::uint64_t rate = std::clamp(settings.sample_rate, kMinRate, kMaxRate);
-  // 8 clock cycles in output samples, rounded: off by at most 2^-33 sample a tick.
-  return static_cast<SampleTime>(((8 * rate << kSampleTimeFractionBits) + clock / 2) / clock);
+  // A tick is 8 cycles of the chip's clock, which pin 26 low makes half the input clock.
+  const std::uint64_t input_cycles = is_ym(settings) && settings.pin26_low ? 16 : 8;
+  // In output samples, rounded: off by at most 2^-33 sample a tick.
+  return static_cast<SampleTime>(((input_cycles * rate << kSampleTimeFractionBits) + clock / 2) / clock);
 }
 
 std::uint32_t at_least_one(std::uint32_t period) { return std::max(period, 1u); }
 
 }  // namespace
 
-SideGains panning_gains(Panning panning) {
-  constexpr float third = 1.0f / 3.0f;
-  if (panning == Panning::mono) return {{third, third, third}, {third, third, third}};
-  return {{2 * third, third, 0.0f}, {0.0f, third, 2 * third}};
-}
-
 Chip::Chip(const ChipSettings& settings)
     : tick_length_(tick_length(settings)),
-      left_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)),
-      right_filter_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {
+      envelope_(is_ym(settings) ? Envelope::kYmStepsPerRamp : Envelope::kAyStepsPerRamp),
+      envelope_ticks_per_period_(is_ym(settings) ? 1 : 2),
+      envelope_levels_(is_ym(settings) ? kYmLevels.data() : kLevels.data()),
+      fixed_levels_(is_ym(settings) ? kYmFixedLevels.data() : kLevels.data()),
+      output_stage_(std::clamp(settings.sample_rate, kMinRate, kMaxRate)) {
   update_activity();  // nothing runs until a write lets it be heard
 }
 
@@ -49,7 +50,7 @@ void Chip::write(std::uint8_t reg, std::uint8_t value) {
   apply_register(reg);
   update_channel_setup();
   update_activity();
-  update_outputs(0);  // a write lands where the last render_add stopped
+  if (!unheard_) update_outputs(0);  // a write lands where the last render_add stopped
 }
 
 void Chip::set_muted(int channel, bool muted) {
@@ -58,7 +59,25 @@ void Chip::set_muted(int channel, bool muted) {
   muted_[static_cast<std::size_t>(channel)] = muted;
   update_channel_setup();
   update_activity();
-  update_outputs(0);
+  if (!unheard_) update_outputs(0);
+}
+
+void Chip::pass_unheard(std::uint64_t samples) {
+  if (samples == 0) return;
+  catch_up();
+  running_ = 0;  // every counter parked: catch_up counts their firings
+  // In pieces that keep every product of ticks and tick lengths inside 64 bits.
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 24;
+  for (std::uint64_t left = samples; left > 0;) {
+    const std::uint64_t piece = std::min(left, kPiece);
+    const SampleTime end = static_cast<SampleTime>(piece) << kSampleTimeFractionBits;
+    skip_quiet_ticks(end);
+    now_ -= end;
+    catch_up();
+    left -= piece;
+  }
+  update_activity();
+  unheard_ = true;  // the outputs follow at the next render, once for all that passed
 }
 
 void Chip::apply_register(std::uint8_t reg) {
@@ -71,7 +90,7 @@ void Chip::apply_register(std::uint8_t reg) {
   } else if (reg == 6) {
     set_period(kNoise, 2 * at_least_one(registers_[6]));
   } else if (reg == 11 || reg == 12) {
-    set_period(kEnvelope, 2 * at_least_one(pair_value(11)));
+    set_period(kEnvelope, envelope_ticks_per_period_ * at_least_one(pair_value(11)));
   } else if (reg == kEnvelopeShape) {
     envelope_.restart(registers_[kEnvelopeShape]);
     counters_[kEnvelope].last = tick_;
@@ -93,7 +112,7 @@ void Chip::update_channel_setup() {
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const std::uint8_t amplitude = muted_[channel] ? 0 : registers_[kFirstAmplitude + channel];
     if (amplitude & kUsesEnvelope) follows_envelope_ |= 1u << channel;
-    fixed_level_[channel] = (amplitude & kUsesEnvelope) ? 0.0f : kLevels[amplitude & 0x0Fu];
+    fixed_level_[channel] = (amplitude & kUsesEnvelope) ? 0.0f : fixed_levels_[amplitude & 0x0Fu];
   }
 }
 
@@ -148,12 +167,12 @@ void Chip::catch_up() {
 // Mixer, per channel: (tone or tone off) and (noise or noise off) lets the level through.
 void Chip::update_outputs(SampleTime time) {
   const unsigned open = (tone_high_ | tone_off_) & (noise_.output() ? 7u : noise_off_);
-  const float envelope_level = kLevels[static_cast<std::size_t>(envelope_.level())];
+  const float envelope_level = envelope_levels_[envelope_.level()];
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const unsigned bit = 1u << channel;
     const float level = !(open & bit) ? 0.0f : (follows_envelope_ & bit) ? envelope_level : fixed_level_[channel];
     if (level == output_[channel]) continue;
-    steps_[channel].add_step(time, level - output_[channel]);
+    output_stage_.add_step(channel, time, level - output_[channel]);
     output_[channel] = level;
   }
 }
@@ -218,99 +237,20 @@ void Chip::skip_quiet_ticks(SampleTime end) {
 
 void Chip::render_add(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                       const std::array<float, 3>& right_gain) {
+  if (unheard_) {
+    unheard_ = false;
+    update_outputs(0);
+  }
   std::size_t done = 0;
   const std::size_t frames = interleaved_stereo.size() / 2;
   while (done < frames) {
     const std::size_t count = std::min(StepBuffer::kCapacity, frames - done);
     const SampleTime end = static_cast<SampleTime>(count) << kSampleTimeFractionBits;
     run_until(end);
-    mix_into(interleaved_stereo.subspan(2 * done, 2 * count), left_gain, right_gain);
-    for (StepBuffer& steps : steps_) steps.discard(count);
+    output_stage_.mix_into(interleaved_stereo.subspan(2 * done, 2 * count), left_gain, right_gain);
     now_ -= end;
     done += count;
   }
-}
-
-// A side whose gains are all 0 and whose filter is at rest adds nothing; two
-// sides alike (mono) are filtered once. Either way the samples are the same
-// as from the general loop, which filters both sides at once.
-void Chip::mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
-                    const std::array<float, 3>& right_gain) {
-  const std::size_t count = interleaved_stereo.size() / 2;
-  mix_changes(count, left_gain, right_gain);
-  constexpr std::array<float, 3> kSilent{};
-  const bool left_heard = left_gain != kSilent || !left_filter_.at_rest();
-  const bool right_heard = right_gain != kSilent || !right_filter_.at_rest();
-  for (std::size_t from = 0; from < count;) {
-    // Pieces end where the samples rendered so far reach a multiple of the
-    // filters' settle interval, whatever the sizes asked for.
-    const std::size_t interval = DcFilter::kSettleInterval;
-    const auto into_interval = static_cast<std::size_t>(samples_rendered_ % interval);
-    const std::size_t to = std::min(count, from + interval - into_interval);
-    const std::span<float> piece = interleaved_stereo.subspan(2 * from, 2 * (to - from));
-    if (left_gain == right_gain && left_filter_ == right_filter_) {
-      filter_as_mono_into(piece, from);
-    } else if (left_heard && right_heard) {
-      filter_changes_into(piece, from);
-    } else if (left_heard || right_heard) {
-      filter_one_side_into(piece, from, left_heard ? 0 : 1);
-    }
-    samples_rendered_ += to - from;
-    from = to;
-    if (samples_rendered_ % interval == 0) left_filter_.settle(), right_filter_.settle();
-  }
-  std::fill(steps_[0].impulses(), steps_[0].impulses() + count, 0.0f);
-  std::fill(steps_[1].impulses(), steps_[1].impulses() + count, 0.0f);
-}
-
-// Each side's change per sample, in place of A's and B's: a loop the compiler vectorises.
-void Chip::mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain) {
-  float* a = steps_[0].impulses();
-  float* b = steps_[1].impulses();
-  float* c = steps_[2].impulses();
-  for (std::size_t i = 0; i < count; ++i) {
-    const float left = left_gain[0] * a[i] + left_gain[1] * b[i] + left_gain[2] * c[i];
-    const float right = right_gain[0] * a[i] + right_gain[1] * b[i] + right_gain[2] * c[i];
-    a[i] = left;
-    b[i] = right;
-    c[i] = 0.0f;
-  }
-}
-
-// The filters over the mixed changes from sample `first` on, both in one loop
-// so that their chains of dependent operations overlap; copies keep their
-// state in registers.
-void Chip::filter_changes_into(std::span<float> interleaved_stereo, std::size_t first) {
-  const float* left_changes = steps_[0].impulses() + first;
-  const float* right_changes = steps_[1].impulses() + first;
-  DcFilter left = left_filter_, right = right_filter_;
-  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
-    interleaved_stereo[2 * i] += left.filter_change(left_changes[i]);
-    interleaved_stereo[2 * i + 1] += right.filter_change(right_changes[i]);
-  }
-  left_filter_ = left;
-  right_filter_ = right;
-}
-
-void Chip::filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side) {
-  const float* changes = steps_[side].impulses() + first;
-  DcFilter& kept = side == 0 ? left_filter_ : right_filter_;
-  DcFilter filter = kept;
-  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
-    interleaved_stereo[2 * i + side] += filter.filter_change(changes[i]);
-  }
-  kept = filter;
-}
-
-void Chip::filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first) {
-  const float* changes = steps_[0].impulses() + first;
-  DcFilter filter = left_filter_;
-  for (std::size_t i = 0; i < interleaved_stereo.size() / 2; ++i) {
-    const float output = filter.filter_change(changes[i]);
-    interleaved_stereo[2 * i] += output;
-    interleaved_stereo[2 * i + 1] += output;
-  }
-  left_filter_ = right_filter_ = filter;
 }
 
 }  // namespace ay

@@ -1,16 +1,17 @@
 #pragma once
-// One AY-3-8910: its registers, three tone generators, the noise generator,
-// the envelope, the logarithmic levels, the mixer, and the path from the
-// chip's own rate to the output rate (band-limited steps, then a DC filter).
-// Knows nothing of any file format.
+// One AY-3-8910 or YM2149: its registers, three tone generators, the noise
+// generator, the envelope, the logarithmic levels and the mixer; its output
+// stage (output_stage.h) takes the changes from the chip's own rate to the
+// output rate. Knows nothing of any file format. The YM2149 differs in its
+// envelope (32 steps a ramp, each half as long), its 5-bit converter (a fixed
+// level v is code 2v + 1) and its pin 26, which when low halves the clock.
 //
 // Left out: the I/O ports (R14, R15 are kept, no sound); the load-dependent,
 // not quite additive way the three outputs of a real chip mix (here a plain
-// sum of the level table's values); the YM2149's 32-step envelope and its
-// other level table; register writes between two output samples (writes take
-// effect at the sample boundary where render_add last stopped); any filtering
-// of a real machine's output but its DC-blocking capacitor and the band limit
-// just below half the sample rate. At power-on the registers are 0, the noise
+// sum of the level table's values); register writes between two output
+// samples (writes take effect at the sample boundary where render_add last
+// stopped); any filtering of a real machine's output but its DC-blocking
+// capacitor and the band limit just below half the sample rate. At power-on the registers are 0, the noise
 // register holds 1 and the envelope is silent until R13 is first written. The
 // output lags the chip by StepBuffer::kDelay samples.
 
@@ -19,30 +20,24 @@
 #include <cstdint>
 #include <span>
 
-#include "ay/band_limited_steps.h"
-#include "ay/dc_filter.h"
 #include "ay/envelope.h"
 #include "ay/noise.h"
+#include "ay/output_stage.h"
 
 namespace ay {
-
-enum class Panning : std::uint8_t { mono, abc };  // abc: A left, B centre, C right
 
 // The bits each register has on the chip; the others read back as 0.
 inline constexpr std::array<std::uint8_t, 16> kRegisterMasks{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                                              0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
+enum class ChipKind : std::uint8_t { ay8910, ym2149 };
+
 struct ChipSettings {
   std::uint32_t clock_hz = 1773400;
   std::uint32_t sample_rate = 44100;
+  ChipKind kind = ChipKind::ay8910;
+  bool pin26_low = false;  // YM2149 only (the AY's pin 26 is a test pin): the clock halved
 };
-
-// Gains of A, B, C on each side; on each side they sum to 1.
-struct SideGains {
-  std::array<float, 3> left;
-  std::array<float, 3> right;
-};
-SideGains panning_gains(Panning panning);
 
 class Chip {
  public:
@@ -59,11 +54,23 @@ class Chip {
   void render_add(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
                   const std::array<float, 3>& right_gain);
 
+  // Lets `samples` output samples go by unheard: the generators run on, by
+  // arithmetic alone, and nothing is added to any output. Playing writes
+  // with these between them brings a chip to where a song has put it, each
+  // generator in its phase, in time proportional to the writes.
+  void pass_unheard(std::uint64_t samples);
+
   const std::array<std::uint8_t, 16>& registers() const { return registers_; }
+  // The envelope has ended at 0 (or never started): a channel following it is silent.
+  bool envelope_silent() const { return envelope_.holding() && envelope_.level() == 0; }
+  // Whether envelope_silent() can change before the next write: not once it
+  // holds, nor for a shape that loops.
+  bool envelope_settled() const { return envelope_.holding() || envelope_.loops(); }
 
  private:
   // The chip steps at clock / 8, a tick: a tone flips every TP ticks, the
-  // noise shifts every 2 NP ticks, the envelope steps every 2 EP ticks.
+  // noise shifts every 2 NP ticks, the envelope steps every 2 EP ticks on
+  // the AY and every EP ticks on the YM.
   struct Counter {
     std::int64_t last = 0;    // the tick it last fired or was reset at
     std::uint32_t period = 1; // in ticks
@@ -85,12 +92,6 @@ class Chip {
   void update_channel_setup();
   void update_activity();
   void update_outputs(SampleTime time);
-  void mix_into(std::span<float> interleaved_stereo, const std::array<float, 3>& left_gain,
-                const std::array<float, 3>& right_gain);
-  void mix_changes(std::size_t count, const std::array<float, 3>& left_gain, const std::array<float, 3>& right_gain);
-  void filter_changes_into(std::span<float> interleaved_stereo, std::size_t first);
-  void filter_one_side_into(std::span<float> interleaved_stereo, std::size_t first, std::size_t side);
-  void filter_as_mono_into(std::span<float> interleaved_stereo, std::size_t first);
 
   std::array<std::uint8_t, 16> registers_{};
   std::array<bool, 3> muted_{};
@@ -106,6 +107,9 @@ class Chip {
   NoiseRegister noise_;
   unsigned noise_run_ = 1;  // shifts from the last one to the next event
   Envelope envelope_;
+  std::uint32_t envelope_ticks_per_period_;  // ticks of one envelope step per unit of EP
+  const float* envelope_levels_;  // the converter's output for each envelope level
+  const float* fixed_levels_;     // for each fixed level of R8-R10
 
   // From the registers and the mutes, bit per channel or per channel's level.
   unsigned tone_off_ = 0;
@@ -113,11 +117,9 @@ class Chip {
   unsigned follows_envelope_ = 0;      // and not muted
   std::array<float, 3> fixed_level_{}; // a level from R8-R10 (0 if muted or following the envelope)
 
-  std::array<float, 3> output_{};      // each channel's present level
-  std::array<StepBuffer, 3> steps_{};  // each channel's band-limited changes
-  std::uint64_t samples_rendered_ = 0;  // sets where the filters settle
-  DcFilter left_filter_;
-  DcFilter right_filter_;
+  std::array<float, 3> output_{};  // each channel's present level
+  bool unheard_ = false;           // passed unheard since output_ was last brought up to date
+  OutputStage output_stage_;
 };
 
 }  // namespace ay

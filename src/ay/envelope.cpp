@@ -39,6 +39,9 @@ Ramp current_ramp(const Shape& shape, int segment) { return segment == 0 ? shape
 
 }  // namespace
 
+Envelope::Envelope(int steps_per_ramp)
+    : steps_per_ramp_(static_cast<std::uint8_t>(steps_per_ramp == kYmStepsPerRamp ? kYmStepsPerRamp : kAyStepsPerRamp)) {}
+
 void Envelope::restart(std::uint8_t shape) {
   shape_ = shape & 0x0F;
   segment_ = 0;
@@ -47,28 +50,30 @@ void Envelope::restart(std::uint8_t shape) {
   update_level();
 }
 
+bool Envelope::loops() const { return !holding_ && !is_hold(kShapes[shape_].then); }
+
 void Envelope::advance(std::uint64_t steps) {
   if (holding_) return;
   const Shape& shape = kShapes[shape_];
   const std::uint64_t total = position_ + steps;
-  const std::uint64_t ramps_done = total / kStepsPerRamp;
+  const std::uint64_t ramps_done = total / steps_per_ramp_;
   if (ramps_done == 0) {
     position_ = static_cast<std::uint8_t>(total);
   } else if (is_hold(shape.then)) {
     holding_ = true;
-    level_ = shape.then == Ramp::hold_high ? 15 : 0;
+    level_ = static_cast<std::uint8_t>(shape.then == Ramp::hold_high ? top() : 0);
     return;
   } else {
     // Looping shapes: the ramps alternate between the two segments.
     segment_ = static_cast<std::uint8_t>((segment_ + ramps_done) & 1);
-    position_ = static_cast<std::uint8_t>(total % kStepsPerRamp);
+    position_ = static_cast<std::uint8_t>(total % steps_per_ramp_);
   }
   update_level();
 }
 
 void Envelope::update_level() {
   const bool rising = current_ramp(kShapes[shape_], segment_) == Ramp::rise;
-  level_ = static_cast<std::uint8_t>(rising ? position_ : 15 - position_);
+  level_ = static_cast<std::uint8_t>(rising ? position_ : top() - position_);
 }
 
 }  // namespace ay

@@ -14,6 +14,11 @@ void build_output_names(ConversionState& state, std::string_view input_path);
 // it whatever its folders are called.
 void build_output_names_in_folder(ConversionState& state, std::string_view input_path);
 
+// The path the outputs are named from: a gzip file named X.vgz gets the outputs
+// of X.vgm (X.VGZ those of X.VGM), the VGM file it holds; any other file keeps
+// the naming rule of its own name.
+std::string name_for_outputs(const std::string& path, bool gzip);
+
 // The files a conversion writes, chip 0's first: single_name, or both dual
 // names in dual mode.
 std::span<const std::string> output_names(const ConversionState& state);

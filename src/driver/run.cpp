@@ -44,14 +44,6 @@ struct Input {
 
 bool is_counted(const Input& input) { return input.kind != Input::Kind::skipped; }
 
-// A gzip file named X.vgz gets the outputs of X.vgm (X.VGZ those of X.VGM);
-// any other keeps the naming rule of its own name.
-std::string name_for_outputs(const std::string& path, const LoadResult& loaded) {
-  if (!loaded.gzip || !has_vgz_name(path)) return path;
-  const std::string base = path.substr(0, path.size() - 4);
-  return base + (path.ends_with(".vgz") ? ".vgm" : ".VGM");
-}
-
 // An output path as the file system tells files apart, so that "./a.psg"
 // and "a.psg" are one file.
 std::string output_key(const std::string& output) {
@@ -156,7 +148,7 @@ Outcome convert_file(const std::string& path, bool listed, Turn* turn, const Con
     return {};
   }
   if (loaded.trailing_garbage) print_trailing_garbage();
-  const std::string name = name_for_outputs(path, loaded);
+  const std::string name = name_for_outputs(path, loaded.gzip);
   if (listed) {
     build_output_names_in_folder(state, name);
   } else {

@@ -95,7 +95,7 @@ class GzipInflater::Stream {
     if (phase_ == Phase::failed) {
       out_.clear();
     } else {
-      out_.resize(produced_);
+      out_.resize(static_cast<std::size_t>(produced_));  // never more than the buffer's size
     }
     return result_;
   }
@@ -194,7 +194,8 @@ class GzipInflater::Stream {
     if (limit_known_ && !reserve_tried_) {
       reserve_tried_ = true;
       try {
-        const auto whole = static_cast<std::size_t>(std::min(limit_, std::max(most_inflated_, produced_ + 1)));
+        const auto whole = static_cast<std::size_t>(
+            std::min({limit_, std::max(most_inflated_, produced_ + 1), std::uint64_t{SIZE_MAX}}));
         out_.reserve(whole);
         out_.resize(whole);
         return true;
@@ -207,7 +208,9 @@ class GzipInflater::Stream {
     const std::uint64_t wanted = size <= kHeadBytes && size_hint_ > produced_
                                      ? size_hint_
                                      : size + std::max(size / 2, kSmallestGrowth);
-    const auto capacity = static_cast<std::size_t>(std::min(wanted, limit_));
+    // With 32-bit sizes (WebAssembly) a size past SIZE_MAX is asked for as
+    // SIZE_MAX, which fails as too large, rather than cut to a small one.
+    const auto capacity = static_cast<std::size_t>(std::min({wanted, limit_, std::uint64_t{SIZE_MAX}}));
     out_.reserve(capacity);
     out_.resize(capacity);
     return true;

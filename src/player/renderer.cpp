@@ -15,7 +15,12 @@ namespace player {
 namespace {
 
 constexpr std::size_t kBlockFrames = 1024;  // sample frames mixed at a time
-constexpr float kFullScale = 32767.0f;
+// Three channels at level 15 on a side are 0.6 of full scale. The band limit
+// rings past a step (by 13% at one step, by at most 52% of the swing for the
+// worst pattern of steps) and the DC filter moves a long-held level's swing
+// to either side of 0: at most 1.53 times the level of three channels, and
+// 0.6 of that is within full scale.
+constexpr float kFullScale = 0.6f * 32767.0f;
 
 RenderSettings sanitized(RenderSettings settings) {
   if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;
@@ -38,17 +43,6 @@ std::int16_t to_pcm(float value) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
 }
 
-// The registers the frames before `frame` leave, and whether R13 was written.
-RegisterState registers_before(const PsgSong& song, std::size_t frame, bool& shape_written) {
-  RegisterState registers{};
-  shape_written = false;
-  for (std::size_t f = 0; f < std::min(frame, song.frame_count()); ++f) {
-    apply_frame(song, f, registers);
-    shape_written = shape_written || registers[kEnvelopeRestarted] != 0;
-  }
-  return registers;
-}
-
 void play_frame(ay::Chip& chip, const PsgSong& song, std::size_t frame) {
   const auto writes = song.frame_writes(frame);
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
@@ -67,14 +61,19 @@ Renderer::Renderer(std::vector<PsgSong> chips, const RenderSettings& settings)
 void Renderer::reset_chips(std::size_t frame) {
   chips_.clear();
   for (std::size_t chip = 0; chip < songs_.size(); ++chip) {
-    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate});
+    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate, settings_.chip_kind, settings_.pin26_low});
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }
-    bool shape_written = false;
-    const auto registers = registers_before(songs_[chip], frame, shape_written);
-    for (std::uint8_t reg = 0; reg < kEnvelopeShape; ++reg) chips_.back().write(reg, registers[reg]);
-    if (shape_written) chips_.back().write(kEnvelopeShape, registers[kEnvelopeShape]);
+    // Frames without writes pass together: a seek costs the writes, not the frames.
+    std::uint64_t unheard_from = 0;
+    for (std::size_t f = 0; f < std::min(frame, songs_[chip].frame_count()); ++f) {
+      if (songs_[chip].frame_writes(f).empty()) continue;
+      chips_.back().pass_unheard(frame_start_sample(f) - frame_start_sample(unheard_from));
+      play_frame(chips_.back(), songs_[chip], f);
+      unheard_from = f;
+    }
+    chips_.back().pass_unheard(frame_start_sample(frame) - frame_start_sample(unheard_from));
   }
 }
 
@@ -180,6 +179,39 @@ std::size_t wav_sample_frames(const Renderer& renderer, const RenderSettings& se
 }
 
 }  // namespace
+
+namespace {
+
+RenderSettings wav_settings(RenderSettings settings) {
+  settings = sanitized(settings);
+  settings.repeat = true;
+  return settings;
+}
+
+}  // namespace
+
+WavStream::WavStream(std::vector<PsgSong> chips, RenderSettings settings)
+    : renderer_(std::move(chips), wav_settings(settings)),
+      sample_frames_(wav_sample_frames(renderer_, wav_settings(settings))),
+      size_(kWavHeaderSize + 4 * sample_frames_),
+      sample_rate_(wav_settings(settings).sample_rate),
+      block_(2 * kBlockFrames) {}
+
+std::span<const std::uint8_t> WavStream::next(std::size_t max_bytes) {
+  piece_.clear();
+  if (!header_sent_) {
+    append_wav_header(piece_, static_cast<std::uint32_t>(sample_frames_), sample_rate_);
+    header_sent_ = true;
+  }
+  while (written_ < sample_frames_ && piece_.size() + 4 * kBlockFrames <= std::max(max_bytes, 4 * kBlockFrames)) {
+    const std::size_t ask = std::min(kBlockFrames, sample_frames_ - written_);
+    const std::size_t got = renderer_.render(std::span<std::int16_t>(block_.data(), 2 * ask));
+    append_samples(piece_, std::span<const std::int16_t>(block_.data(), 2 * got));
+    written_ += got;
+    if (got < ask) written_ = sample_frames_;  // not reached, as in render_wav
+  }
+  return piece_;
+}
 
 std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings) {
   settings = sanitized(settings);

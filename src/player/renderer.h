@@ -1,5 +1,6 @@
 #pragma once
-// Plays one or two PSG songs through AY chips into 16-bit stereo PCM.
+// Plays one or two PSG songs through AY-3-8910 or YM2149 chips into 16-bit
+// stereo PCM.
 //
 // Frame k of the playback (counted from frame 0 of the song, also across a
 // seek) starts at sample round(k * sample_rate / frame_rate_hz); each frame's
@@ -8,8 +9,10 @@
 // frame with the registers as they are (as a player on the real machine
 // does). With two chips the loop frame is the first chip's, or the second's
 // when the first has none. A seek starts fresh chips with the registers the
-// frames before the target leave. Output: a level of 15 on all three channels
-// of a side is full scale before the DC filter; beyond full scale it clips.
+// frames before the target leave, each generator in the phase those frames
+// leave it (an envelope that has ended stays ended). Output: a level of 15 on
+// all three channels of a side is 0.6 of full scale, which leaves room for
+// the band limit's ringing and the DC filter's swing: nothing clips.
 
 #include <array>
 #include <cstddef>
@@ -25,6 +28,8 @@ namespace player {
 struct RenderSettings {
   double frame_rate_hz = 50.0;  // taken as 50 outside 1..1000
   std::uint32_t clock_hz = 1773400;
+  ay::ChipKind chip_kind = ay::ChipKind::ay8910;
+  bool pin26_low = false;  // YM2149 only: the clock halved
   std::uint32_t sample_rate = 44100;  // taken as the nearest of 8000..384000
   bool stereo = true;    // one chip: ABC stereo; two chips: chip 1 left, chip 2 right; false: mono
   bool repeat = true;    // after the last frame, go on from the loop frame (if the song has one)
@@ -69,5 +74,27 @@ class Renderer {
 // The music once and its loop once more (just once without a loop), as the
 // bytes of a 16-bit PCM stereo WAV file (cut short below 4 GiB of samples).
 std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings settings);
+
+// The same bytes a piece at a time, for a caller that keeps the file
+// elsewhere: only one piece is held here.
+class WavStream {
+ public:
+  WavStream(std::vector<PsgSong> chips, RenderSettings settings);
+
+  std::size_t size() const { return size_; }  // of the whole file, in bytes
+  // The next bytes of the file, the header and then whole sample frames, at
+  // most about max_bytes of them (the header at least); empty at the end.
+  std::span<const std::uint8_t> next(std::size_t max_bytes);
+
+ private:
+  Renderer renderer_;
+  std::size_t sample_frames_;
+  std::size_t size_;
+  std::uint32_t sample_rate_;
+  std::size_t written_ = 0;  // sample frames
+  bool header_sent_ = false;
+  std::vector<std::uint8_t> piece_;
+  std::vector<std::int16_t> block_;
+};
 
 }  // namespace player

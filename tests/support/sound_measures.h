@@ -92,4 +92,16 @@ inline double bin_frequency(std::size_t bin, std::size_t n, double sample_rate =
   return static_cast<double>(bin) * sample_rate / static_cast<double>(n);
 }
 
+// The amplitude of the component at `frequency`, by a Hann-windowed DFT at that one frequency.
+inline double amplitude_at(const std::vector<float>& x, double frequency) {
+  std::complex<double> sum = 0;
+  double window_sum = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(x.size()));
+    sum += static_cast<double>(x[i]) * window * std::polar(1.0, -2 * std::numbers::pi * frequency * static_cast<double>(i) / kTestRate);
+    window_sum += window;
+  }
+  return 2 * std::abs(sum) / window_sum;
+}
+
 inline double decibels(double power_ratio) { return 10.0 * std::log10(power_ratio); }

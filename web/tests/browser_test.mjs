@@ -43,7 +43,43 @@ fs.mkdirSync(path.join(work, "corpus"));
 execFileSync(path.join(linuxBuild, "fuzz/make_corpus"), [path.join(work, "corpus")]);
 fs.copyFileSync(path.join(repository, "examples/demo.vgm"), path.join(inputs, "demo.vgm"));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two chips.vgm"), "200000", "60", "dual"]);
-fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(fs.readFileSync(path.join(inputs, "demo.vgm"))));
+// gzip is told by the first two bytes, not the name, as on the command line.
+const demo = fs.readFileSync(path.join(inputs, "demo.vgm"));
+fs.writeFileSync(path.join(inputs, "packed.vgz"), zlib.gzipSync(demo));
+fs.writeFileSync(path.join(inputs, "gzipped.vgm"), zlib.gzipSync(demo));
+fs.writeFileSync(path.join(inputs, "plain.vgz"), demo);
+fs.writeFileSync(path.join(inputs, "members.vgz"),
+  Buffer.concat([zlib.gzipSync(demo.subarray(0, 300)), zlib.gzipSync(demo.subarray(300))]));
+fs.writeFileSync(path.join(inputs, "cut.vgz"), zlib.gzipSync(demo).subarray(0, 200));
+// Files too large for the page's 2 GB of memory: a gzip bomb, whose VGM head
+// says the file runs on for 4 GiB, 2.3 MB that inflate to 2.1 GiB of zeros
+// (one deflated piece of zeros repeated, each ending in a full flush so that
+// it stands alone), and a plain file of over 2 GiB, sparse on the disk. The
+// command line is run on them with 2 GiB of memory, as much as the page has.
+const PAGE_MEMORY_KB = 2 << 20;
+fs.writeFileSync(path.join(inputs, "bomb.vgz"), gzipBomb(136));
+const tooLarge = path.join(inputs, "too large.vgm");
+fs.writeFileSync(tooLarge, demo);
+fs.truncateSync(tooLarge, 2 ** 31 + 2 ** 20);
+const inPageMemory = new Set(["bomb.vgz", "too large.vgm"]);
+
+function gzipBomb(pieces) {
+  const pieceSize = 16 << 20;
+  const head = Buffer.alloc(pieceSize);
+  head.write("Vgm ", 0, "latin1");
+  head.writeUInt32LE(0xffffffff, 4);
+  const zeros = Buffer.alloc(pieceSize);
+  const flushed = { finishFlush: zlib.constants.Z_FULL_FLUSH };
+  const zerosDeflated = zlib.deflateRawSync(zeros, flushed);
+  let crc = zlib.crc32(head);
+  for (let i = 1; i < pieces; i++) crc = zlib.crc32(zeros, crc);
+  const trailer = Buffer.alloc(8);
+  trailer.writeUInt32LE(crc, 0);
+  trailer.writeUInt32LE((pieces * pieceSize) % 2 ** 32, 4);
+  const finalEmptyBlock = Buffer.from([0x03, 0x00]);
+  return Buffer.concat([Buffer.from([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3]), zlib.deflateRawSync(head, flushed),
+    ...Array(pieces - 1).fill(zerosDeflated), finalEmptyBlock, trailer]);
+}
 fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
 fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
 // A VGM file of the given commands, version 1.51, one AY chip unless the
@@ -78,18 +114,20 @@ fs.writeFileSync(path.join(inputs, "clock zero.vgm"), vgm([0xa0, 0x08, 0x0f, 0x6
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "one chip.vgm"), "200000", "50", "single"]);
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five minutes.vgm"), "450000", "50", "dual"]);
 
-// What the command line prints and writes for each, run on the file the page
-// converts (a .vgz as the .vgm it holds).
+// What the command line prints and writes for each, run on the same file
+// under the same name, in a folder of its own for its outputs.
 function commandLine(file) {
   const dir = fs.mkdtempSync(path.join(work, "cli-"));
-  const name = file.replace(/\.vgz$/, ".vgm");
-  const bytes = fs.readFileSync(path.join(inputs, file));
-  fs.writeFileSync(path.join(dir, name), file.endsWith(".vgz") ? zlib.gunzipSync(bytes) : bytes);
+  fs.symlinkSync(path.join(inputs, file), path.join(dir, file));
+  const tickdump = path.join(linuxBuild, "tickdump");
+  const [program, args] = inPageMemory.has(file)
+    ? ["sh", ["-c", `ulimit -v ${PAGE_MEMORY_KB} && exec "$0" "$1"`, tickdump, file]]
+    : [tickdump, [file]];
   const started = process.hrtime.bigint();
   let report;
   let status = 0;
   try {
-    report = execFileSync(path.join(linuxBuild, "tickdump"), [name], { cwd: dir, encoding: "utf8" });
+    report = execFileSync(program, args, { cwd: dir, encoding: "utf8" });
   } catch (error) {
     report = error.stdout;
     status = error.status;
@@ -139,7 +177,9 @@ await page.setInputFiles("#files", files.map((file) => path.join(inputs, file)))
 await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
   files.length, { timeout: 120000 });
 const status = await page.textContent("#status");
-check("the page says when every file is converted", () => assert.match(status, new RegExp(`^${files.length} files converted`)));
+const failedCount = files.filter((file) => expected[file].status !== 0).length;
+check("the page counts the files converted and those that failed", () =>
+  assert.match(status, new RegExp(`^${files.length - failedCount} files converted, ${failedCount} failed\\.`)));
 
 const sections = await page.$$eval(".result", (nodes) => nodes.map((node) => ({
   title: node.querySelector("h2").textContent,
@@ -195,6 +235,13 @@ for (const file of files) {
   }
 }
 
+check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () => {
+  const titled = ["packed.vgz", "members.vgz", "plain.vgz", "gzipped.vgm", "bomb.vgz", "too large.vgm"];
+  assert.deepEqual(titled.map((file) => sections.find((s) => s.title.startsWith(file)).title),
+    ["packed.vgz (converted as packed.vgm)", "members.vgz (converted as members.vgm)", "plain.vgz", "gzipped.vgm",
+      "bomb.vgz", "too large.vgm"]);
+});
+
 const large = sections.find((s) => s.title === "large.vgm");
 console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["large.vgm"].milliseconds.toFixed(0)} ms on the command line (whole process)`);
 
@@ -202,24 +249,78 @@ check("the page requested nothing outside its own files", () => assert.deepEqual
 check("the page reported no error", () => assert.deepEqual(pageErrors, []));
 
 // A file dropped anywhere on the page is converted like a chosen one.
-const demoBytes = [...fs.readFileSync(path.join(inputs, "demo.vgm"))];
-const dropped = await page.evaluateHandle((bytes) => {
-  const transfer = new DataTransfer();
-  transfer.items.add(new File([new Uint8Array(bytes)], "dropped.vgm"));
-  return transfer;
-}, demoBytes);
-await page.dispatchEvent("main", "drop", { dataTransfer: dropped });
-await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
-  files.length + 1, { timeout: 60000 });
-const droppedReport = await page.textContent(".result:first-child .report");
-const droppedLink = await page.getAttribute(".result:first-child a[download]", "download");
+const demoBytes = [...demo];
+async function drop(name) {
+  const transfer = await page.evaluateHandle(([bytes, fileName]) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], fileName));
+    return data;
+  }, [demoBytes, name]);
+  const before = await page.$$eval(".result[data-state]", (nodes) => nodes.length);
+  await page.dispatchEvent("main", "drop", { dataTransfer: transfer });
+  await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
+    before + 1, { timeout: 60000 });
+  return page.$eval(".result:first-child", (node) => ({ state: node.dataset.state,
+    text: node.querySelector(".failure")?.textContent, report: node.querySelector(".report")?.textContent,
+    link: node.querySelector("a[download]")?.getAttribute("download") }));
+}
+const dropped = await drop("dropped.vgm");
 check("a dropped file is converted like a chosen one", () => {
-  assert.equal(droppedReport, expected["demo.vgm"].report);
-  assert.equal(droppedLink, "dropped.psg");
+  assert.equal(dropped.report, expected["demo.vgm"].report);
+  assert.equal(dropped.link, "dropped.psg");
 });
 
 await checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir });
 check("the page reported no error while playing", () => assert.deepEqual(pageErrors, []));
+
+// A conversion worker that fails (here made to throw at the next file): the
+// page says why, counts the file as failed, and a fresh worker converts the next.
+for (const worker of page.workers()) {
+  await worker.evaluate(() => {
+    const answer = self.onmessage;
+    self.onmessage = (event) => {
+      if (event.data.type === "convert") throw new Error("the test breaks the converter");
+      answer(event);
+    };
+  });
+}
+const broken = await drop("broken.vgm");
+const next = await drop("next.vgm");
+const afterFailure = await page.textContent("#status");
+check("a failed worker is told on the page, and the next file is converted", () => {
+  assert.equal(broken.state, "failed");
+  assert.match(broken.text, /^the converter stopped: .*the test breaks the converter/);
+  assert.equal(next.state, "converted");
+  assert.equal(next.report, expected["demo.vgm"].report);
+  // Converted since the count above: the dropped file, the YM file of the players' checks and next.vgm.
+  assert.match(afterFailure, new RegExp(`^${files.length - failedCount + 3} files converted, ${failedCount + 1} failed\\b`));
+});
+console.log(`a failed worker: "${broken.text}"`);
+
+// The playback worker failing the same way: the player says why and stops,
+// and the next Play starts a fresh worker.
+for (const worker of page.workers()) {
+  await worker.evaluate(() => {
+    const answer = self.onmessage;
+    self.onmessage = (event) => {
+      if (event.data.type === "play") throw new Error("the test breaks the player");
+      answer(event);
+    };
+  });
+}
+const demoPlayer = page.locator(".result", { has: page.locator('h2:text-is("demo.vgm")') }).locator(".player");
+await demoPlayer.locator("button.play").click();
+await page.waitForFunction((node) => node.dataset.state === "paused", await demoPlayer.elementHandle(), { timeout: 10000 });
+const playbackNote = await demoPlayer.locator(".wav-note").textContent();
+await demoPlayer.locator("button.play").click();
+const playsAgain = await page.waitForFunction((node) => node.dataset.state === "playing", await demoPlayer.elementHandle(),
+  { timeout: 10000 }).then(() => true, () => false);
+await demoPlayer.locator("button.play").click();
+check("a failed playback worker is told in its player, and Play works again", () => {
+  assert.match(playbackNote, /^The playback stopped: .*the test breaks the player/);
+  assert.ok(playsAgain);
+});
+check("the page reported no error when its workers failed", () => assert.deepEqual(pageErrors, []));
 
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });

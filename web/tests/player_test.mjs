@@ -1,9 +1,10 @@
 // The players on the page, in the browser test: playback starts, moves and
 // pauses by the audio clock; the frame rate sets the length; the piano roll
 // follows and seeks; a two-chip file has six mutes; damaged PSG files play
-// what they can; "Save WAV" gives the same bytes as the native renderer; the
-// page passes axe-core's accessibility rules with players on it. Prints the
-// start latency and the rendering speed in the page.
+// what they can; "Save WAV" gives the same bytes as the native renderer; a
+// file whose header names the YM2149 plays as one, and the choice of chip
+// changes what plays; the page passes axe-core's accessibility rules with
+// players on it. Prints the start latency and the rendering speed in the page.
 
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -11,6 +12,37 @@ import fs from "node:fs";
 import path from "node:path";
 
 export const DUET_CLOCK = 2000000;
+const RATE = 'select[id$="-rate"]';
+const CHIP = 'select[id$="-chip"]';
+
+// One YM2149 at 2 MHz with pin 26 low (VGM 1.51: type 0x10 at 0x78, flags
+// 0x11 at 0x79, bit 4 the pin): two seconds of tones, fixed levels stepping
+// through all sixteen, and a saw envelope.
+export function ymVgm() {
+  const commands = [];
+  const write = (register, value) => commands.push(0xa0, register, value & 0xff);
+  write(7, 0x38);
+  write(11, 40);
+  write(13, 0x0c);
+  for (let frame = 0; frame < 100; frame++) {
+    write(0, 60 + frame);
+    write(2, 250 - frame);
+    write(4, 90);
+    write(8, 15 - (frame % 16));
+    write(9, 0x10);
+    write(10, frame % 16);
+    commands.push(0x63);
+  }
+  const file = Buffer.concat([Buffer.alloc(0x80), Buffer.from([...commands, 0x66])]);
+  file.write("Vgm ", 0, "latin1");
+  file.writeUInt32LE(file.length - 4, 0x04);
+  file.writeUInt32LE(0x151, 0x08);
+  file.writeUInt32LE(0x80 - 0x34, 0x34);
+  file.writeUInt32LE(2000000, 0x74);
+  file[0x78] = 0x10;
+  file[0x79] = 0x11;
+  return file;
+}
 
 // Two chips at 50 Hz, eight seconds looping from 1.6 s: chip 1 a melody (A),
 // a third below it (B) and an octave above, quieter (C); chip 2 a bass (A),
@@ -106,9 +138,9 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
 
   // The rate sets the length: the duet's 400 frames are 0:08 at 50 Hz, 0:06 at 60 Hz.
   const at50 = await length("duet.vgm");
-  await player("duet.vgm").locator("select").selectOption("60");
+  await player("duet.vgm").locator(RATE).selectOption("60");
   const at60 = await length("duet.vgm");
-  await player("duet.vgm").locator("select").selectOption("50");
+  await player("duet.vgm").locator(RATE).selectOption("50");
   check("the frame rate choice changes the length", () => assert.deepEqual([at50, at60], ["0:08", "0:06"]));
 
   // A click half-way across the roll moves the position half-way.
@@ -175,10 +207,10 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
     await page.waitForFunction((node) => node.dataset.renderSpeed, await player(title).elementHandle());
     return { name: download.suggestedFilename(), bytes, speed: Number(await player(title).getAttribute("data-render-speed")) };
   }
-  function nativeWav(psgFiles, rate, clock) {
+  function nativeWav(psgFiles, rate, clock, chip = []) {
     const out = path.join(work, "native.wav");
     const run = spawnSync(path.join(linuxBuild, "bench/render_psg"),
-      [out, ...psgFiles, "--rate", String(rate), "--clock", String(clock), "--sample-rate", "44100"], { encoding: "utf8" });
+      [out, ...psgFiles, "--rate", String(rate), "--clock", String(clock), "--sample-rate", "44100", ...chip], { encoding: "utf8" });
     return { bytes: fs.readFileSync(out), report: `${run.stdout}${run.stderr}`.trim() };
   }
   const outputsOf = (file) => expected[file].outputs.map((output) => {
@@ -188,7 +220,7 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   });
   const speeds = {};
   for (const [title, clock] of [["demo.vgm", 1773400], ["duet.vgm", DUET_CLOCK], ["one chip.vgm", 1773400], ["five minutes.vgm", 1773400]]) {
-    const rate = await player(title).locator("select").inputValue();
+    const rate = await player(title).locator(RATE).inputValue();
     const saved = await savedWav(title);
     const native = nativeWav(outputsOf(title), rate, clock);
     speeds[title] = saved.speed;
@@ -223,12 +255,39 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
     await page.waitForTimeout(300);
     if ((await state(name)) !== "paused") await player(name).locator("button.play").click();
   }
+  const chipOfCut = await player("cut.psg").locator(CHIP).inputValue();
+  check("a PSG file opened on its own plays as the AY-3-8910", () => assert.equal(chipOfCut, "ay"));
   const cut = psgs.find((file) => file.name === "cut.psg");
   const cutSaved = await savedWav("cut.psg");
   check("a PSG cut short plays, and saves as the native renderer reads it", () =>
     assert.ok(cutSaved.bytes.equals(nativeWav([cut.path], 50, 1773400).bytes)));
   const oddSaved = await savedWav("odd.psg");
   check("a PSG of odd content saves a WAV file", () => assert.equal(oddSaved.bytes.subarray(0, 4).toString("latin1"), "RIFF"));
+
+  // A file whose header names the YM2149 with pin 26 low plays as one; the
+  // chip chosen is what "Save WAV" renders.
+  const ymDir = fs.mkdtempSync(path.join(work, "ym-"));
+  fs.writeFileSync(path.join(ymDir, "ym.vgm"), ymVgm());
+  spawnSync(path.join(linuxBuild, "tickdump"), ["ym.vgm"], { cwd: ymDir });
+  const ymPsg = [path.join(ymDir, "ym.psg")];
+  const shown = await page.$$eval(".result[data-state]", (nodes) => nodes.length);
+  await page.setInputFiles("#files", [path.join(ymDir, "ym.vgm")]);
+  await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count, shown + 1);
+  const ymNote = await player("ym.vgm").locator(".chip-note").textContent();
+  const ymChosen = await player("ym.vgm").locator(CHIP).inputValue();
+  const ymRate = await player("ym.vgm").locator(RATE).inputValue();
+  const asYm = (await savedWav("ym.vgm")).bytes;
+  await player("ym.vgm").locator(CHIP).selectOption("ay");
+  const asAy = (await savedWav("ym.vgm")).bytes;
+  check("a file naming the YM2149 with pin 26 low plays as one, and says so", () => {
+    assert.equal(ymChosen, "ym");
+    assert.equal(ymNote, "Plays as the YM2149, its clock halved by pin 26 (the file names the YM2149 with pin 26 low).");
+    assert.ok(asYm.equals(nativeWav(ymPsg, ymRate, 2000000, ["--ym", "--pin26-low"]).bytes), "as the YM2149");
+  });
+  check("the chip chosen is the chip heard: the same file as an AY-3-8910", () => {
+    assert.ok(asAy.equals(nativeWav(ymPsg, ymRate, 2000000).bytes));
+    assert.ok(!asAy.equals(asYm));
+  });
 
   // A cursor at the right end, for the check at 360 px that follows: it
   // keeps to the roll as the roll narrows.
