@@ -118,6 +118,23 @@ TEST(Ssg, EachOpnKindAndItsClock) {
   }
 }
 
+// The writes that do not fit the slicer's buffer are read again from the
+// input: as SSG writes too, with the AY writes among them left out.
+TEST(Ssg, AFrameLongerThanTheSlicersBuffer) {
+  VgmBuilder vgm;
+  vgm.opn(0x44, 4000000, true);
+  Bytes stream;
+  for (int i = 0; i < 5000; ++i) {
+    const auto value = static_cast<std::uint8_t>(i);
+    vgm.opn_write(0xA5, 8, value).write(9, value).opn_write(0x55, 9, value);
+    stream.insert(stream.end(), {9, value});
+  }
+  const Converted run = convert(vgm.wait_50th().opn_write(0x55, 10, 1).wait_50th().end(), kSsg);
+  stream.insert(stream.end(), {0xFF, 10, 1});
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file(stream));
+}
+
 TEST(Ssg, WithoutTheOptionAFileWithBothIsConvertedAsBefore) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 4000000, true).write(8, 1).opn_write(0x55, 8, 2).wait_50th().end();
   const Converted run = convert(vgm, {});
