@@ -90,6 +90,7 @@ class SsgWrites {
     return true;
   }
   bool ssg_other_register(std::uint64_t pos, const std::uint8_t* command) {
+    if constexpr (!requires { inner_.ay_write(pos, command[1], command[2]); }) return true;  // writes not taken
     const std::uint8_t reg = command[1];
     if (!prescaler_ || !is_prescaler_register(reg) || pos < music_start_) return true;
     return pass_prescaler_write(pos, command[0] == opcodes_[1] ? 1 : 0, reg, command[2]);
