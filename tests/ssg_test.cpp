@@ -31,7 +31,7 @@ Converted convert(const VgmBuilder& vgm, ConversionOptions options) {
   return {testing::internal::GetCapturedStdout(), outputs.take()};
 }
 
-constexpr ConversionOptions kSsg{true, 0};
+constexpr ConversionOptions kSsg{.ssg = true};
 
 const std::string kVersion = "VGM 1.51 file found\nframe rate = 50 Hz\n";
 
@@ -211,7 +211,7 @@ TEST(Clock, PeriodsRescaledToTheTarget) {
   };
   for (const ClockCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Converted run = convert(c.vgm, {false, c.target});
+    const Converted run = convert(c.vgm, {.target_clock = c.target});
     EXPECT_EQ(run.report, kSingle50Hz + c.line + kDone);
     ASSERT_EQ(run.files.size(), 1U);
     EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
@@ -221,7 +221,7 @@ TEST(Clock, PeriodsRescaledToTheTarget) {
 TEST(Clock, SsgRetunedFromItsClockAtTheStart) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 4000000).opn_write(0x55, 0x2F, 0).opn_write(0x55, 0, 0x20).wait_50th()
                              .opn_write(0x55, 0x2E, 0).wait_50th().opn_write(0x55, 0x2D, 0).wait_50th().end();
-  const Converted run = convert(vgm, {true, 2000000});
+  const Converted run = convert(vgm, {.ssg = true, .target_clock = 2000000});
   // 8 MHz at the start (2F); 2E from there keeps it; 2D then sets both bits: 4 MHz.
   EXPECT_EQ(run.report, ssg_header("SSG of the YM2203 (chip clock 4000000 Hz): AY-3-8910 clock = 8000000 Hz") +
                             kEstimate50Hz +
@@ -233,7 +233,7 @@ TEST(Clock, SsgRetunedFromItsClockAtTheStart) {
 }
 
 TEST(Clock, AnAyClockOfZeroKeepsThePeriods) {
-  const Converted run = convert(VgmBuilder().set_u32(0x74, 0).write(0, 0x90).wait_50th().end(), {false, 1000000});
+  const Converted run = convert(VgmBuilder().set_u32(0x74, 0).write(0, 0x90).wait_50th().end(), {.target_clock = 1000000});
   EXPECT_EQ(run.report, kVersion + "warning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n" + kSingle +
                             kEstimate50Hz + "warning: periods kept: the source clock is 0 Hz\n" + kDone);
   EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x90}));
