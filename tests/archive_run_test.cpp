@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "cli_runner.h"
@@ -231,7 +232,8 @@ TEST(ArchiveRun, BadJobCounts) {
   for (const char* args : {"--jobs=0 song.vgm", "--jobs=x song.vgm", "-j 65 song.vgm", "song.vgm -j", "--jobs= song.vgm"}) {
     const RunResult run = run_in(dir, args);
     EXPECT_EQ(run.status, 1) << args;
-    EXPECT_NE(run.out.find("--jobs takes a whole number of files from 1 to 64"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--jobs"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm"})) << args;
   }
 }

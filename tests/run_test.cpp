@@ -135,7 +135,7 @@ TEST(Run, OptionsAndUsage) {
       {"", 1, kUsage},
       {"--", 1, kUsage},
       {"--version", 0, "tickdump 1.0.0\n"},
-      {"song.vgm --help", 0, "usage: tickdump [--help | --version] [--jobs=N] [--] PATH...\nConverts VGM"},
+      {"song.vgm --help", 0, "usage: tickdump [OPTION]... [--] PATH...\nConverts VGM"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -162,7 +162,8 @@ TEST(ParseCommandLine, OptionsOnlyBeforeTheDoubleDash) {
       {{"tickdump", "a.vgm", "b"}, convert, {"a.vgm", "b"}},
       {{"tickdump", "--", "--help", "--"}, convert, {"--help", "--"}},
       {{"tickdump", "a.vgm", "--version"}, version, {}},
-      {{"tickdump", "-h", "--Help"}, convert, {"-h", "--Help"}},  // no other option
+      {{"tickdump", "-h", "--Help"}, error, {}},  // not options of this program
+      {{"tickdump", "--", "-h", "--Help"}, convert, {"-h", "--Help"}},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse_command_line(static_cast<int>(c.argv.size()), c.argv.data());

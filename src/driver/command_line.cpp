@@ -1,46 +1,224 @@
 #include "driver/command_line.h"
 
+#include <CLI/CLI.hpp>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
+
+#include "driver/report.h"
 
 namespace {
 
-// A number of jobs from 1 to kMostJobs, or 0 when text is none.
-unsigned parse_jobs(std::string_view text) {
+// Sets what an option asks for from its value (empty for a flag); false when
+// the value is not allowed.
+using Setter = bool (*)(const std::string& value, CommandLine& line);
+
+// One row per option: its names, as CLI11 takes them, the name of its value
+// (nullptr for a flag), the text --help shows, and the values allowed, which
+// the line for a bad value names.
+struct OptionRow {
+  const char* names;
+  const char* value;
+  const char* help;
+  const char* allowed;
+  Setter set;
+};
+
+constexpr double kSampleRate = 44100.0;
+// A period longer than the largest sample count, 2^32 - 1, would not fit the
+// slicing's arithmetic; 0.001 Hz is 44,100,000 samples a frame.
+constexpr double kSlowestRate = 0.001;
+
+// Digits, with a point and more digits or not: no sign, exponent or name.
+bool is_decimal(std::string_view text) {
+  std::size_t digits = 0;
+  std::size_t points = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      ++points;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && points <= 1;
+}
+
+bool set_rate(const std::string& value, CommandLine& line) {
+  if (!is_decimal(value)) return false;
+  double rate = 0.0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
+  if (error != std::errc() || end != value.data() + value.size()) return false;
+  if (!(rate >= kSlowestRate && rate <= kSampleRate)) return false;
+  line.options.frame_rate = rate;
+  return true;
+}
+
+bool set_jobs(const std::string& value, CommandLine& line) {
   unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-  if (error != std::errc() || end != text.data() + text.size() || jobs > kMostJobs) return 0;
-  return jobs;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+  if (jobs == 0 || jobs > kMostJobs) return false;
+  line.jobs = jobs;
+  return true;
+}
+
+bool set_keep_time(const std::string& /*value*/, CommandLine& line) {
+  line.options.keep_time = true;
+  return true;
+}
+
+bool set_ssg(const std::string& /*value*/, CommandLine& line) {
+  line.options.ssg = true;
+  return true;
+}
+
+// The clock field of a VGM header holds 30 bits of Hz.
+constexpr std::uint32_t kHighestClock = (1U << 30) - 1;
+
+bool set_clock(const std::string& value, CommandLine& line) {
+  std::uint32_t clock = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), clock);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+  if (clock == 0 || clock > kHighestClock) return false;
+  line.options.target_clock = clock;
+  return true;
+}
+
+bool set_timing(const std::string& /*value*/, CommandLine& line) {
+  line.options.timing = true;
+  return true;
+}
+
+// --help and --version: the first of them given wins.
+bool set_help(const std::string& /*value*/, CommandLine& line) {
+  if (line.action == CommandLine::Action::usage) line.action = CommandLine::Action::help;
+  return true;
+}
+
+bool set_version(const std::string& /*value*/, CommandLine& line) {
+  if (line.action == CommandLine::Action::usage) line.action = CommandLine::Action::version;
+  return true;
+}
+
+constexpr std::array<OptionRow, 8> kOptions{{
+    {"--keep-time", nullptr,
+     "Cut the frames by the log's own time: every write lands within a frame\n"
+     "of its time in the log, however long the music, the writes after the\n"
+     "last wait are kept, and the PSG lasts as long as the log. Without it,\n"
+     "frames are cut wait by wait, and each wait's rounding can add up.",
+     nullptr, set_keep_time},
+    {"--rate", "HZ",
+     "Cut frames of 44100 / HZ samples (a decimal, such as 50 or 48.828) in\n"
+     "place of the estimated rate; the report shows both.",
+     "a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828", set_rate},
+    {"--timing", nullptr,
+     "Report, for each chip, how early and how late its writes sound in the\n"
+     "PSG against their time in the log, how many are missing, and how much\n"
+     "shorter or longer the PSG lasts than the log.",
+     nullptr, set_timing},
+    {"--ssg", nullptr,
+     "Convert the SSG of the file's YM2203, YM2608 or YM2610 (the first of\n"
+     "them the header declares) in place of its AY-3-8910 writes; the report\n"
+     "gives the clock an AY-3-8910 needs to play it at the same pitch.",
+     nullptr, set_ssg},
+    {"--clock", "HZ",
+     "Retune every tone, noise and envelope period to play at the same pitch\n"
+     "and speed on a chip clocked at HZ: ZX Spectrum 128 1773400, MSX\n"
+     "1789772, Amstrad CPC 1000000, Atari ST 2000000.",
+     "a whole number of Hz from 1 to 1073741823, such as 1773400", set_clock},
+    {"-j,--jobs", "N",
+     "Convert N files at once, 1 to 64 (default: one per core); each\n"
+     "report is still printed whole, in the order of the files.",
+     "a whole number of files from 1 to 64", set_jobs},
+    {"--help", nullptr, "Print this text, and exit.", nullptr, set_help},
+    {"--version", nullptr, "Print the version, and exit.", nullptr, set_version},
+}};
+
+// "-j, --jobs=N" from the row's names and value.
+std::string shown_names(const OptionRow& row) {
+  std::string names;
+  for (const char c : std::string_view(row.names)) {
+    names += c;
+    if (c == ',') names += ' ';
+  }
+  return row.value != nullptr ? names + "=" + row.value : names;
+}
+
+// The longest name of the row, as the error line shows it: "--jobs".
+std::string long_name(const OptionRow& row) {
+  const std::string names = row.names;
+  const std::size_t comma = names.rfind(',');
+  return comma == std::string::npos ? names : names.substr(comma + 1);
+}
+
+// The value as given, its control characters escaped, so that it stays one line.
+std::string bad_value_line(const OptionRow& row, const std::string& value) {
+  return long_name(row) + "=" + escaped_path(value) + ": give " + row.allowed;
+}
+
+// What could not be parsed, as one line: an unknown option by name, else in
+// CLI11's own words.
+std::string parse_error_line(const CLI::ParseError& error, const CLI::App& app) {
+  std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    what = "unknown option:";
+    for (const std::string& extra : app.remaining()) {
+      if (extra != "--") what += " " + extra;  // the end of the options, kept among the extras
+    }
+  }
+  return escaped_path(what) + " (see tickdump --help; a path that begins with - goes after --)";
 }
 
 }  // namespace
 
 CommandLine parse_command_line(int argc, const char* const* argv) {
   CommandLine line;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (options_ended) {
-      line.paths.emplace_back(argument);
-    } else if (argument == "--") {
-      options_ended = true;
-    } else if (argument == "--help") {
-      return {CommandLine::Action::help, {}, 0, {}};
-    } else if (argument == "--version") {
-      return {CommandLine::Action::version, {}, 0, {}};
-    } else if (argument.starts_with("--jobs=") || argument == "--jobs" || argument == "-j") {
-      const bool separate = !argument.starts_with("--jobs=");
-      const std::string_view value = separate ? (i + 1 < argc ? std::string_view(argv[++i]) : "") : argument.substr(7);
-      line.jobs = parse_jobs(value);
-      if (line.jobs == 0) {
-        line.action = CommandLine::Action::bad_option;
-        line.bad_option = std::string(argument) + (separate ? " " : "") + (separate ? std::string(value) : "");
-        return line;
-      }
-    } else {
-      line.paths.emplace_back(argument);
+  CLI::App app;
+  app.set_help_flag();  // --help prints the program's own text, from the table above
+  std::array<std::string, kOptions.size()> values;
+  std::array<CLI::Option*, kOptions.size()> options{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionRow& row = kOptions[i];
+    options[i] = row.value != nullptr ? app.add_option(row.names, values[i]) : app.add_flag(row.names);
+    options[i]->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+  app.add_option("paths", line.paths);
+  std::string error;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& parse_error) {
+    error = parse_error_line(parse_error, app);
+  }
+  // --help and --version win over anything else, in the order given.
+  for (const CLI::Option* given : app.parse_order()) {
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+      if (options[i] == given && kOptions[i].value == nullptr) kOptions[i].set("", line);
     }
   }
-  if (!line.paths.empty()) line.action = CommandLine::Action::convert;
+  if (line.action == CommandLine::Action::help || line.action == CommandLine::Action::version) return {line.action, {}, {}, 0, {}};
+  for (std::size_t i = 0; i < kOptions.size() && error.empty(); ++i) {
+    if (kOptions[i].value != nullptr && options[i]->count() > 0 && !kOptions[i].set(values[i], line)) {
+      error = bad_value_line(kOptions[i], values[i]);
+    }
+  }
+  if (!error.empty()) return {CommandLine::Action::error, {}, {}, 0, error};
+  line.action = line.paths.empty() ? CommandLine::Action::usage : CommandLine::Action::convert;
   return line;
+}
+
+std::string options_help() {
+  std::string text;
+  for (const OptionRow& row : kOptions) {
+    text += "  " + shown_names(row) + "\n";
+    std::string_view help = row.help;
+    while (!help.empty()) {
+      const std::size_t end = help.find('\n');
+      text += "      " + std::string(help.substr(0, end)) + "\n";
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  return text + "  --\n      End the options: every argument after it is a path.\n";
 }

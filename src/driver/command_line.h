@@ -3,18 +3,25 @@
 #include <string>
 #include <vector>
 
-// What the command line asks for. "--" ends the options, so that a file
-// named "--help" can still be converted; every other argument is a path.
+#include "driver/conversion_state.h"
+
+// What the command line asks for. Options may stand anywhere before "--",
+// which ends them, so that a file named "--help" can still be converted;
+// every other argument is a path. The options apply to every file of the run.
 struct CommandLine {
-  enum class Action { convert, help, version, usage, bad_option };
+  enum class Action { convert, help, version, usage, error };
   Action action = Action::usage;
   std::vector<std::string> paths;
-  // Files converted at once; 0 for as many as the machine has cores.
-  unsigned jobs = 0;
-  std::string bad_option;  // the argument that could not be taken
+  ConversionOptions options;
+  unsigned jobs = 0;   // files converted at once; 0: as many as the machine has cores
+  std::string error;   // for Action::error, the line that says what is wrong
 };
 
 // The most files converted at once.
 inline constexpr unsigned kMostJobs = 64;
 
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// The options with their arguments and what each does, one or more lines
+// each, as --help lists them.
+std::string options_help();

@@ -23,9 +23,12 @@ struct FrameRecord {
   std::span<const std::uint8_t> writes;  // register (0..127), value, register, value, ...
 };
 
-// What the command line asks of a conversion beyond the defaults.
+// What a run asks of each conversion beyond the specified one: all off by default.
 struct ConversionOptions {
-  bool ssg = false;               // the SSG of an OPN chip instead of the AY-3-8910 writes
+  bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
+  double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate
+  bool timing = false;      // report how far the PSG's time is from the log's
+  bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
 };
 
@@ -55,9 +58,8 @@ struct ConversionState {
   std::uint32_t data_pos = 0;             // absolute offset of the first command
   std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared
   bool dual = false;                      // two AY-3-8910 chips (two SSGs when ssg.kind is set)
-  ConversionOptions options;
   SsgSource ssg;                          // kind none: the AY-3-8910 writes (0xA0) are converted
-  double frame_period = 0.0;              // samples at 44100 Hz per frame
+  double frame_period = 0.0;              // samples at 44100 Hz per frame: the estimate, or the rate asked for
   float update_rate_limit = 0.0F;         // Hz; waits shorter than 44100 / this never close an interval alone
   float period_limit = 0.0F;              // samples; the longest frame period an estimate ends with
   float base_share = 0.0F;                // share of all intervals a base candidate must exceed
@@ -65,6 +67,7 @@ struct ConversionState {
   float multiple_ratio = 0.0F;            // intervals longer than this many bases count as multiples
   std::string single_name;                // output path in single-chip mode
   std::array<std::string, 2> dual_names;  // output paths of chip 0 and chip 1 in dual mode
+  ConversionOptions options;              // set before the conversion
 };
 
 // The fixed tuning of the timing stages; the driver assigns it after the header report.

@@ -6,8 +6,28 @@
 #include "driver/report.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
+#include "slicer/time_keeping_walk.h"
+#include "slicer/timing_figures.h"
 #include "timing/estimator.h"
 #include "vgm/header.h"
+
+namespace {
+
+constexpr double kSampleRate = 44100.0;  // samples a second, the time base of every VGM wait
+
+// The encoders fed by the slicing walk that keeps the log's time, through
+// the retuning when periods may change.
+vgm::WalkStop encode_streams_keeping_time(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+                                          RetuneCounts& counts) {
+  StreamEncoders encoders(chip0, chip1);
+  if (!needs_retuning(state)) return slice_keeping_time_into(state, encoders);
+  Retuner<StreamEncoders> retuner(state, encoders);
+  const vgm::WalkStop stop = slice_keeping_time_into(state, retuner);
+  counts = retuner.counts();
+  return stop;
+}
+
+}  // namespace
 
 // The second walk streams the frames into the outputs as it closes them;
 // frames gathered before an unrecognised opcode are still written. Chip 1 is
@@ -21,7 +41,8 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
     put_preamble(*sinks[chip]);
   }
   RetuneCounts counts;
-  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts));
+  print_walk_stop(state, state.options.keep_time ? encode_streams_keeping_time(state, *sinks[0], *sinks[1], counts)
+                                                 : encode_streams(state, *sinks[0], *sinks[1], &counts));
   print_retuning(state, counts);
   const auto failure = outputs.close_all();
   if (failure) print_write_failure(failure->path, failure->error);
@@ -30,8 +51,9 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
 
 namespace {
 
-// Header check and report, then the estimate and its line; false, after
-// "not a vaild VGM file!", when the input is not VGM.
+// Header check and report, then the estimate and its line, and the rate
+// asked for in its place; false, after "not a vaild VGM file!", when the
+// input is not VGM.
 bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram) {
   if (!read_header(state)) {
     print_not_vgm();
@@ -42,6 +64,10 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
   print_walk_stop(state, collect_intervals(state, histogram));
   estimate_frame_period(state, histogram);
   print_estimate(state.frame_period);
+  if (state.options.frame_rate > 0.0) {
+    state.frame_period = kSampleRate / state.options.frame_rate;
+    print_rate_used(state.frame_period);
+  }
   return true;
 }
 
@@ -50,6 +76,7 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
 int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram) {
   if (!read_header_and_estimate(state, histogram)) return 1;
   if (!encode_outputs(state, outputs)) return 1;
+  if (state.options.timing) print_timing(measure_timing(state), state.dual);
   print_done();
   return 0;
 }

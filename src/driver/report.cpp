@@ -325,6 +325,69 @@ void print_estimate(double frame_period) {
               as_reported(kSampleRate / frame_period));
 }
 
+void print_rate_used(double frame_period) {
+  say("frame rate used = %.1lf samples [%.3lf Hz], as --rate asks\n", frame_period, kSampleRate / frame_period);
+}
+
+namespace {
+
+// Offsets below this share of a frame read as none: they print as 0.00.
+constexpr double kUnseenShare = 0.005;
+
+// "on time", or "0.25 frames early" / "1.50 frames late".
+std::string landing_words(double samples, double frame_period) {
+  const double frames = samples / frame_period;
+  if (std::abs(frames) < kUnseenShare) return "on time";
+  char words[64];
+  std::snprintf(words, sizeof words, "%.2f frames %s", std::abs(frames), frames < 0 ? "early" : "late");
+  return words;
+}
+
+std::string landing_range(const ChipTiming& chip, double frame_period) {
+  const std::string earliest = landing_words(chip.earliest, frame_period);
+  const std::string latest = landing_words(chip.latest, frame_period);
+  char ms[64];
+  std::snprintf(ms, sizeof ms, "%+.1f to %+.1f ms", chip.earliest * 1000.0 / kSampleRate,
+                chip.latest * 1000.0 / kSampleRate);
+  if (earliest == "on time" && latest == earliest) return "writes land on time";
+  if (earliest == latest) return "writes land " + earliest + " (" + ms + ")";
+  return "writes land from " + earliest + " to " + latest + " (" + ms + ")";
+}
+
+std::string missing_words(const ChipTiming& chip) {
+  if (chip.missing() == 0) return "all " + std::to_string(chip.writes) + " writes kept";
+  return std::to_string(chip.missing()) + " of " + std::to_string(chip.writes) + " writes missing";
+}
+
+std::string length_words(double samples, double frame_period) {
+  const double frames = samples / frame_period;
+  if (std::abs(frames) < kUnseenShare) return "the PSG lasts as long as the log";
+  char words[96];
+  std::snprintf(words, sizeof words, "the PSG is %.2f frames (%.3f s) %s than the log", std::abs(frames),
+                std::abs(samples) / kSampleRate, frames < 0 ? "shorter" : "longer");
+  return words;
+}
+
+std::string chip_timing_words(const TimingFigures& figures, std::size_t chip) {
+  const ChipTiming& timing = figures.chips[chip];
+  const double period = figures.frame_period;
+  if (!std::isfinite(period) || period <= 0.0) {
+    return "no frames without a frame rate" + (timing.writes > 0 ? "; " + missing_words(timing) : std::string());
+  }
+  const std::string length = length_words(figures.length_difference(chip), period);
+  if (timing.writes == 0) return "no writes; " + length;
+  const std::string landing = timing.kept > 0 ? landing_range(timing, period) : "no writes in the PSG";
+  return landing + "; " + missing_words(timing) + "; " + length;
+}
+
+}  // namespace
+
+void print_timing(const TimingFigures& figures, bool dual) {
+  for (std::size_t chip = 0; chip < (dual ? 2U : 1U); ++chip) {
+    say("timing of chip %u: %s\n", static_cast<unsigned>(chip + 1), chip_timing_words(figures, chip).c_str());
+  }
+}
+
 void print_walk_stop(const ConversionState& state, vgm::WalkStop stop) {
   if (stop.end != vgm::WalkEnd::unknown_opcode) return;
   // A walk stops at an opcode only inside the loaded bytes.
@@ -348,9 +411,9 @@ void print_summary(unsigned converted, unsigned failed, unsigned ssg_only) {
   }
 }
 
-void print_help() {
+void print_help(const std::string& options) {
   say(
-      "usage: tickdump [--help | --version] [--jobs=N] [--] PATH...\n"
+      "usage: tickdump [OPTION]... [--] PATH...\n"
       "Converts VGM logs of AY-3-8910 music into PSG files, one per chip: song.vgm\n"
       "gives song.psg, or song.1.psg and song.2.psg for two chips, beside it. A .vgz\n"
       "file (gzip) is converted as the VGM file it holds, and a folder as every .vgm\n"
@@ -359,17 +422,19 @@ void print_help() {
       "report follows a line with the file's name, and a last line counts the files\n"
       "converted and failed. The status is 0 when every file was converted.\n"
       "\n"
-      "  --jobs=N, -j N  convert N files at once (default: one per core); each\n"
-      "                  report is still printed whole, in the order of the files\n");
+      "A write sounds early or late when the PSG plays it before or after its time\n"
+      "in the log. By default frames are cut wait by wait, and writes can drift;\n"
+      "--keep-time keeps every write within a frame of its time. The options apply\n"
+      "to every file:\n"
+      "%s",
+      options.c_str());
 }
 
 void print_version() { say("tickdump %s\n", TICKDUMP_VERSION); }
 
 void print_out_of_memory() { say("out of memory\n"); }
 
-void print_bad_option(const std::string& option) {
-  say("cannot take %s: --jobs takes a whole number of files from 1 to 64\n", shown(option).c_str());
-}
+void print_command_line_error(const std::string& error) { say("%s\n", error.c_str()); }
 
 void print_bad_command_line() { say("cannot read the command line: a path is not valid Unicode\n"); }
 

@@ -12,6 +12,7 @@
 #include "io/input_file.h"
 #include "io/input_paths.h"
 #include "psg/retune.h"
+#include "slicer/timing_figures.h"
 #include "vgm/commands.h"
 
 // path as it is printed: its C0 and C1 controls, DEL and bidirectional
@@ -44,7 +45,8 @@ class ReportCapture {
 void print_kept(const std::string& text);
 
 void print_usage();
-void print_help();
+// The usage line and what the program does, then options, the list of the options.
+void print_help(const std::string& options);
 // "tickdump 1.0.0".
 void print_version();
 // "cannot open PATH: reason" or "cannot read PATH: reason".
@@ -63,6 +65,11 @@ void print_estimate(double frame_period);
 // After the slicing walk: what the retuning of periods did, when there was
 // one (an SSG, or options.target_clock); nothing otherwise.
 void print_retuning(const ConversionState& state, const RetuneCounts& counts);
+// The period the frames are cut at when --rate gives it in place of the estimate.
+void print_rate_used(double frame_period);
+// One line per chip in use: where its writes land against their time in the
+// log, the writes left out, and the PSG's length against the log's.
+void print_timing(const TimingFigures& figures, bool dual);
 // The unknown-opcode line, when the walk stopped at one; nothing otherwise.
 void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
 void print_write_failure(const std::string& path, int error);
@@ -74,8 +81,8 @@ void print_input_name(const std::string& path);
 void print_summary(unsigned converted, unsigned failed, unsigned ssg_only = 0);
 void print_out_of_memory();
 void print_bad_command_line();
-// An option whose value cannot be taken.
-void print_bad_option(const std::string& option);
+// What is wrong with an argument, in one line.
+void print_command_line_error(const std::string& error);
 
 // Flushes the report. When it could not be written whole (a full disk, a
 // reader that has gone away), says so on standard error and returns false.

@@ -45,17 +45,21 @@ struct Input {
 bool is_counted(const Input& input) { return input.kind != Input::Kind::skipped; }
 
 // An output path as the file system tells files apart, so that "./a.psg"
-// and "a.psg" are one file.
-std::string output_key(const std::string& output) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file_system_path(output), error);
-  std::string key = generic_utf8_path((error ? file_system_path(output) : absolute).lexically_normal());
+// and "a.psg" are one file: made absolute from the working folder of the run.
+std::string output_key(const std::filesystem::path& working_folder, const std::string& output) {
+  std::string key = generic_utf8_path((working_folder / file_system_path(output)).lexically_normal());
 #ifdef _WIN32
   // File names there are the same in either letter case.
   std::transform(key.begin(), key.end(), key.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
 #endif
   return key;
+}
+
+std::filesystem::path working_folder() {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? std::filesystem::path() : folder;
 }
 
 // The outputs the inputs of a run write, taken in the order of the inputs
@@ -76,14 +80,14 @@ class OutputClaims {
     turn_changed_.wait(lock, [&] { return turn_ == index; });
     std::optional<Clash> clash;
     for (const std::string& name : names) {
-      const auto owner = owners_.find(output_key(name));
+      const auto owner = owners_.find(output_key(working_folder_, name));
       if (owner != owners_.end()) {
         clash = Clash{name, owner->second};
         break;
       }
     }
     if (!clash) {
-      for (const std::string& name : names) owners_.emplace(output_key(name), input);
+      for (const std::string& name : names) owners_.emplace(output_key(working_folder_, name), input);
     }
     next_turn();
     return clash;
@@ -102,6 +106,7 @@ class OutputClaims {
     turn_changed_.notify_all();
   }
 
+  const std::filesystem::path working_folder_ = working_folder();
   std::mutex mutex_;
   std::condition_variable turn_changed_;
   std::size_t turn_ = 0;
@@ -343,12 +348,11 @@ int convert_each(const std::vector<Input>& inputs, unsigned asked_jobs, const Co
 }
 
 int convert_paths(const CommandLine& line) {
-  const ConversionOptions options{};
   // One file on its own reports as it always has: no name line, no summary.
   if (line.paths.size() == 1 && !is_folder(line.paths[0])) {
-    return convert_file(line.paths[0], false, nullptr, options).status;
+    return convert_file(line.paths[0], false, nullptr, line.options).status;
   }
-  return convert_each(expand(line.paths), line.jobs, options);
+  return convert_each(expand(line.paths), line.jobs, line.options);
 }
 
 }  // namespace
@@ -357,7 +361,7 @@ int run_tickdump(int argc, const char* const* argv) {
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::help:
-      print_help();
+      print_help(options_help());
       return 0;
     case CommandLine::Action::version:
       print_version();
@@ -365,8 +369,8 @@ int run_tickdump(int argc, const char* const* argv) {
     case CommandLine::Action::usage:
       print_usage();
       return 1;
-    case CommandLine::Action::bad_option:
-      print_bad_option(line.bad_option);
+    case CommandLine::Action::error:
+      print_command_line_error(line.error);
       return 1;
     case CommandLine::Action::convert:
       break;

@@ -34,3 +34,10 @@ concept FrameSink = std::derived_from<Consumer, FrameConsumer>;
 // closed frame to consumer. Returns where the walk stopped; its status() is 1
 // when that was at an unrecognised opcode.
 vgm::WalkStop slice_frames(const ConversionState& state, FrameConsumer& consumer);
+
+// The same walk keeping the log's time: each write goes to the frame of its
+// time on a grid of frame_period samples whose phase the first tick gives;
+// the writes after the last wait are kept; the frames run on to the end of
+// the log, and the loop mark goes to the frame of the loop point's time, on
+// each chip. Returns where the walk stopped.
+vgm::WalkStop slice_frames_keeping_time(const ConversionState& state, FrameConsumer& consumer);

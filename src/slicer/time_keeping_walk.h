@@ -1,0 +1,250 @@
+#pragma once
+// The slicing walk that keeps the log's time: each write goes to the frame
+// that holds its time on a fixed grid of frame_period samples, so that no
+// rounding adds up from one boundary to the next, and the frames run on to
+// the end of the log.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "slicer/slicing_walk.h"
+#include "timing/first_tick.h"
+
+namespace keeping_time {
+
+inline constexpr std::int64_t kLastFrame = std::numeric_limits<std::int32_t>::max();
+
+// Frame n holds the log times from edge(n - 1) up to edge(n), where
+// edge(n) = origin + (n + 1/2) * period: the boundaries lie half-way between
+// the nominal tick times, the first tick's time giving their phase, so that a
+// tick a tenth of a period early or late stays in its own frame. The origin
+// is the first tick moved by whole periods into (-period / 2, period / 2], so
+// that every time lands less than a frame from its frame's start, n * period.
+class FrameGrid {
+ public:
+  FrameGrid(double period, std::uint64_t first_tick) : period_(period) {
+    const double tick = static_cast<double>(first_tick);
+    origin_ = tick - period * std::ceil(tick / period - 0.5);
+  }
+
+  double edge(std::int64_t frame) const { return origin_ + (static_cast<double>(frame) + 0.5) * period_; }
+
+  // The frame holding time, kLastFrame + 1 past the last one. Rounded from a
+  // division, then checked against the edges, which alone decide.
+  std::int64_t frame_of(double time) const {
+    const double guess = std::floor((time - origin_) / period_ + 0.5);
+    std::int64_t frame = guess > 0.0 ? static_cast<std::int64_t>(std::min(guess, static_cast<double>(kLastFrame))) : 0;
+    while (frame <= kLastFrame && time >= edge(frame)) ++frame;
+    while (frame > 0 && time < edge(frame - 1)) --frame;
+    return frame;
+  }
+
+ private:
+  double period_;
+  double origin_ = 0.0;
+};
+
+// One chip's frame in progress. Frame 0 is open from the start, writes or
+// not, so that each chip's stream begins with frame 0.
+struct ChipFrame {
+  slicing::OpenFrame open;
+  // Where a write must stop and look: the end of the buffer, or the next
+  // write's place while the open frame lies behind the current one, so that
+  // the common write needs no other test than the buffer's.
+  std::uint8_t* stop = open.end;
+  std::int64_t frame = 0;
+  std::int64_t last_handed = -1;  // the frame last handed over
+  std::int64_t last_write = 0;    // samples: the time of the chip's last write
+
+  bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
+};
+
+// The command handler of the walk; finish() hands over the frames still
+// open once the walk has ended. Consumer is FrameConsumer or a final class
+// derived from it.
+template <typename Consumer>
+class TimeKeepingSlicer {
+ public:
+  TimeKeepingSlicer(const ConversionState& state, Consumer& consumer)
+      : state_(state),
+        consumer_(consumer),
+        period_(state.frame_period),
+        usable_(slicing::accepts_boundaries(period_)),
+        grid_(usable_ ? period_ : 1.0, usable_ ? first_tick_time(state) : 0),
+        // A wait shorter than any tick (and than a quarter frame) does not
+        // part the writes around it: a tone's two period bytes written a few
+        // samples apart across a frame's edge stay in the first one's frame.
+        burst_window_(std::min(static_cast<double>(interval_threshold(state)), period_ / 4)),
+        // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
+        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
+
+  // The loop mark goes to the frame that holds the loop point's time.
+  void pass_loop_point() { loop_frame_ = current_frame_; }
+  // An SSG's clock changes: the consumer is told before the frame that holds the change.
+  void clock_change() {
+    if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
+  }
+
+  bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
+    const std::size_t chip = vgm::ay_chip(register_byte);
+    ChipFrame& open = chips_[chip];
+    if (open.open.next == open.stop && !make_room(chip, pos)) [[unlikely]] {
+      return true;
+    }
+    open.open.next[0] = vgm::ay_register(register_byte);
+    open.open.next[1] = value;
+    open.open.next += 2;
+    open.last_write = time_;
+    return true;
+  }
+  bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) { return advance(pos, samples); }
+  bool short_wait(std::uint64_t pos, std::uint32_t samples) { return advance(pos, samples); }
+
+  // After the walk, which stopped at stop_pos: each chip's open frame, the
+  // loop frame when no write reached it, and an empty frame at the one
+  // before the frame of the log's end, so that the PSG lasts as long as the
+  // log. Both chips end at the same frame.
+  void finish(std::uint64_t stop_pos) {
+    if (!usable_) return;
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      close(chip, stop_pos);
+      hand_over_loop_frame_before(chip, loop_frame_ + 1);
+    }
+    std::int64_t last = std::max({current_frame_ - 1, chips_[0].last_handed, chips_[1].last_handed});
+    last = std::min(last, kLastFrame);
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      if (last > chips_[chip].last_handed) hand_over_empty(chip, last, false);
+    }
+  }
+
+ private:
+  // False when the frame index would pass the largest 32-bit one: the walk ends there.
+  bool advance(std::uint64_t pos, std::uint32_t samples) {
+    time_ += samples;
+    if (time_ < next_edge_) return true;
+    return cross_edges(pos, samples);
+  }
+
+  // Each chip's open frame is handed over at the wait that passes its edge,
+  // unless the wait is too short to end a burst of writes: that frame stays
+  // open for the chip's next write to decide.
+  [[gnu::noinline]] bool cross_edges(std::uint64_t pos, std::uint32_t samples) {
+    const double now = static_cast<double>(time_);
+    ++current_frame_;  // most often one frame further
+    if (now >= grid_.edge(current_frame_)) current_frame_ = grid_.frame_of(now);
+    next_edge_ = first_sample_at(grid_.edge(current_frame_));
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      ChipFrame& open = chips_[chip];
+      if (samples < burst_window_ && continues_burst(open)) {
+        open.stop = open.open.next;
+      } else {
+        close(chip, pos);
+        open_current_frame(chip);
+      }
+    }
+    return current_frame_ <= kLastFrame;
+  }
+
+  // At a write that found no room: a chip whose open frame lies behind takes
+  // the write into it when it continues the burst, else opens the current
+  // frame. False when the buffer is full: the write is left to be read again.
+  [[gnu::noinline]] bool make_room(std::size_t chip, std::uint64_t pos) {
+    ChipFrame& open = chips_[chip];
+    if (open.frame != current_frame_ && !continues_burst(open)) {
+      close(chip, pos);
+      open_current_frame(chip);
+    }
+    slicing::OpenFrame& frame = open.open;
+    if (frame.next == frame.end) {
+      if (frame.first_unheld == slicing::kNoPosition) frame.first_unheld = pos;
+      return false;
+    }
+    open.stop = open.frame == current_frame_ ? frame.end : frame.next + 2;
+    return true;
+  }
+
+  // The first whole sample at or past an edge: the walk compares whole
+  // samples, with no conversion per wait. An edge past any time the walk
+  // reaches gives the largest count.
+  static std::int64_t first_sample_at(double edge) {
+    const double sample = std::ceil(edge);
+    return sample < 9.0e18 ? static_cast<std::int64_t>(std::max(sample, 0.0)) : std::numeric_limits<std::int64_t>::max();
+  }
+
+  // The time test first: a chip's last write most often lies a tick back.
+  bool continues_burst(const ChipFrame& open) const {
+    return static_cast<double>(time_ - open.last_write) < burst_window_ && open.has_writes() &&
+           static_cast<double>(time_) < grid_.edge(open.frame) + burst_window_;
+  }
+
+  // Hands the chip's open frame over when it holds writes, frame 0 or the loop point.
+  void close(std::size_t chip, std::uint64_t pos) {
+    ChipFrame& open = chips_[chip];
+    if (!open.open.has_record() && open.frame != loop_frame_) return;
+    consumer_.take_frame(chip, {static_cast<std::int32_t>(open.frame), open.frame == loop_frame_, open.open.held()});
+    open.last_handed = open.frame;
+    if (open.open.first_unheld != slicing::kNoPosition) [[unlikely]] {
+      pass_unheld_writes(chip, open.open.first_unheld, pos);
+      open.open.grow();
+    }
+  }
+
+  void open_current_frame(std::size_t chip) {
+    hand_over_loop_frame_before(chip, current_frame_);
+    ChipFrame& open = chips_[chip];
+    open.frame = current_frame_;
+    open.open.reset();
+    open.stop = open.open.end;
+  }
+
+  // An empty frame for the loop mark, when the loop point's frame lies
+  // between the chip's open frame and next_frame.
+  void hand_over_loop_frame_before(std::size_t chip, std::int64_t next_frame) {
+    if (loop_frame_ > chips_[chip].frame && loop_frame_ < next_frame) hand_over_empty(chip, loop_frame_, true);
+  }
+
+  // A frame without writes, whose writes still point into the chip's buffer:
+  // a consumer may read kFrameReadAhead bytes there.
+  void hand_over_empty(std::size_t chip, std::int64_t frame, bool loop) {
+    const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), std::size_t{0});
+    consumer_.take_frame(chip, {static_cast<std::int32_t>(frame), loop, none});
+    chips_[chip].last_handed = frame;
+  }
+
+  // The writes from `from` up to `to` that did not fit the buffer: all of
+  // the chip's writes there belong to its open frame.
+  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
+    slicing::UnheldWrites<Consumer> writes(consumer_, chip, chips_[chip].open.whole_buffer());
+    slicing::walk_writes_again(state_, from, to, writes);
+    writes.hand_over();
+  }
+
+  const ConversionState& state_;
+  Consumer& consumer_;
+  double period_;
+  bool usable_;
+  FrameGrid grid_;
+  double burst_window_;              // samples
+  // Samples since the start of the sound data, signed: a signed count becomes
+  // a double in one instruction. Far from its limit: 2^32 bytes of 65535-sample waits.
+  std::int64_t time_ = 0;
+  std::int64_t current_frame_ = 0;   // the frame that holds time_
+  std::int64_t next_edge_;           // the first sample of the frame after current_frame_
+  std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
+  std::array<ChipFrame, 2> chips_{};
+};
+
+}  // namespace keeping_time
+
+// The slicing walk that keeps the log's time, into consumer (a FrameConsumer
+// or a final class derived from it). Returns where the walk stopped.
+template <FrameSink Consumer>
+vgm::WalkStop slice_keeping_time_into(const ConversionState& state, Consumer& consumer) {
+  keeping_time::TimeKeepingSlicer<Consumer> slicer(state, consumer);
+  const vgm::WalkStop stop = slicing::walk_with_loop_point(state, slicer);
+  slicer.finish(stop.pos);
+  return stop;
+}

@@ -1,0 +1,190 @@
+// The options: what each value gives, the line for each kind of bad value,
+// and runs of the built binary with them, over one file and several.
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "driver/command_line.h"
+#include "fixtures.h"
+#include "report_text.h"
+#include "vgm_builder.h"
+
+namespace {
+
+using namespace report_text;
+
+CommandLine parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "tickdump");
+  return parse_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ParseOptions, GoodValues) {
+  struct Case {
+    std::vector<const char*> args;
+    ConversionOptions options;
+    unsigned jobs;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {{"a.vgm"}, {}, 0, {"a.vgm"}},  // nothing asked: the specified conversion, jobs for every core
+      {{"--rate=50", "a.vgm"}, {false, 50.0, false}, 0, {"a.vgm"}},
+      {{"--rate", "48.828", "a.vgm"}, {false, 48.828, false}, 0, {"a.vgm"}},
+      {{"--rate=44100", "a.vgm"}, {false, 44100.0, false}, 0, {"a.vgm"}},  // one sample a frame
+      {{"--rate=0.001", "a.vgm"}, {false, 0.001, false}, 0, {"a.vgm"}},
+      {{"--rate=.5", "a.vgm"}, {false, 0.5, false}, 0, {"a.vgm"}},
+      {{"--rate=60.", "--rate=50", "a.vgm"}, {false, 50.0, false}, 0, {"a.vgm"}},  // the last one given
+      {{"a.vgm", "--keep-time", "b.vgm", "--timing"}, {true, 0.0, true}, 0, {"a.vgm", "b.vgm"}},
+      {{"-j", "4", "a.vgm"}, {}, 4, {"a.vgm"}},
+      {{"-j3", "--jobs=2", "a.vgm"}, {}, 2, {"a.vgm"}},
+      {{"--jobs", "64", "a.vgm"}, {}, 64U, {"a.vgm"}},
+      {{"--keep-time", "--", "--timing", "-j"}, {true, 0.0, false}, 0, {"--timing", "-j"}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.args);
+    SCOPED_TRACE(c.args[0]);
+    EXPECT_EQ(line.action, CommandLine::Action::convert) << line.error;
+    EXPECT_EQ(line.options.keep_time, c.options.keep_time);
+    EXPECT_EQ(line.options.frame_rate, c.options.frame_rate);
+    EXPECT_EQ(line.options.timing, c.options.timing);
+    EXPECT_EQ(line.jobs, c.jobs);
+    EXPECT_EQ(line.paths, c.paths);
+  }
+}
+
+TEST(ParseOptions, BadValuesGiveOneLine) {
+  const std::string kRateAllowed = ": give a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828";
+  const std::string kJobsAllowed = ": give a whole number of files from 1 to 64";
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--rate=0", "a.vgm"}, "--rate=0" + kRateAllowed},
+      {{"--rate", "-50", "a.vgm"}, "--rate=-50" + kRateAllowed},
+      {{"--rate=fifty", "a.vgm"}, "--rate=fifty" + kRateAllowed},
+      {{"--rate=nan", "a.vgm"}, "--rate=nan" + kRateAllowed},
+      {{"--rate=inf", "a.vgm"}, "--rate=inf" + kRateAllowed},
+      {{"--rate=5e1", "a.vgm"}, "--rate=5e1" + kRateAllowed},
+      {{"--rate=0x32", "a.vgm"}, "--rate=0x32" + kRateAllowed},
+      {{"--rate=1.2.3", "a.vgm"}, "--rate=1.2.3" + kRateAllowed},
+      {{"--rate=44100.5", "a.vgm"}, "--rate=44100.5" + kRateAllowed},  // less than a sample a frame
+      {{"--rate=0.0009", "a.vgm"}, "--rate=0.0009" + kRateAllowed},    // a period past 32 bits of samples
+      {{"--rate=0.000000000000000000001", "a.vgm"}, "--rate=0.000000000000000000001" + kRateAllowed},
+      {{"-j", "0", "a.vgm"}, "--jobs=0" + kJobsAllowed},
+      {{"--jobs=-2", "a.vgm"}, "--jobs=-2" + kJobsAllowed},
+      {{"--jobs=4294967296", "a.vgm"}, "--jobs=4294967296" + kJobsAllowed},
+      {{"--jobs=65", "a.vgm"}, "--jobs=65" + kJobsAllowed},
+      {{"-jx", "a.vgm"}, "--jobs=x" + kJobsAllowed},
+      {{"--rate=5\n0", "a.vgm"}, "--rate=5\\n0" + kRateAllowed},  // one line, whatever the value holds
+      {{"-h", "a.vgm"}, "unknown option: -h (see tickdump --help; a path that begins with - goes after --)"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.action, CommandLine::Action::error) << c.args[0];
+    EXPECT_EQ(line.error, c.error) << c.args[0];
+    EXPECT_TRUE(line.paths.empty()) << c.args[0];
+  }
+  // A value missing at the end: CLI11's words, on one line.
+  for (const char* missing : {"--rate", "--rate=", "-j"}) {
+    EXPECT_EQ(parse({"a.vgm", missing}).action, CommandLine::Action::error) << missing;
+    EXPECT_EQ(parse({"a.vgm", missing}).error.find('\n'), std::string::npos) << missing;
+  }
+}
+
+TEST(ParseOptions, HelpAndVersionWinInTheOrderGiven) {
+  using enum CommandLine::Action;
+  EXPECT_EQ(parse({"--help", "--version"}).action, help);
+  EXPECT_EQ(parse({"--version", "--help"}).action, version);
+  EXPECT_EQ(parse({"--rate=0", "--help"}).action, help);
+  EXPECT_EQ(parse({"--bogus", "--version"}).action, version);
+  EXPECT_EQ(parse({"--", "--version"}).action, convert);
+}
+
+TEST(ParseOptions, HelpListsEveryOption) {
+  const std::string help = options_help();
+  for (const char* option : {"--keep-time", "--rate=HZ", "--timing", "-j, --jobs=N", "--help", "--version", "--\n"}) {
+    EXPECT_NE(help.find("  " + std::string(option)), std::string::npos) << option;
+  }
+  // The man page and the README explain the same options.
+  const std::string man = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "doc/tickdump.1.in");
+  const std::string readme = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "README.md");
+  for (const char* option : {".B \\-\\-keep\\-time\n", ".BI \\-\\-rate= hz\n", ".B \\-\\-timing\n",
+                             ".BR \\-j \", \" \\-\\-jobs= \\fIn\\fR\n"}) {
+    EXPECT_NE(man.find(".TP\n" + std::string(option)), std::string::npos) << option;
+  }
+  for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs"}) {
+    EXPECT_NE(readme.find("`" + std::string(option)), std::string::npos) << option;
+  }
+}
+
+// Twenty frames at 50 Hz and then five frames of waits.
+const Bytes kSong = [] {
+  VgmBuilder vgm;
+  for (std::uint8_t i = 0; i < 20; ++i) vgm.write(8, i).wait_50th();
+  return vgm.wait(5 * 882).end().build();
+}();
+
+TEST(Options, ABadValueTouchesNoFile) {
+  TempDir dir;
+  write_file(dir / "song.vgm", kSong);
+  write_file(dir / "song.psg", {1, 2, 3});
+  const RunResult run = run_in(dir, "--keep-time --rate=0 song.vgm");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "--rate=0: give a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.vgm", "song.psg"}));
+  EXPECT_EQ(read_file(dir / "song.psg"), (Bytes{1, 2, 3}));
+}
+
+TEST(Options, ReportLinesOfEachOption) {
+  struct Case {
+    const char* args;
+    std::string between;  // the lines between the estimate and "done"
+  };
+  const std::string kTimingKept =
+      "timing of chip 1: writes land on time; all 20 writes kept; the PSG lasts as long as the log\n";
+  const Case cases[] = {
+      {"", ""},
+      {"--timing",
+       "timing of chip 1: writes land on time; all 20 writes kept; the PSG is 5.00 frames (0.100 s) shorter than "
+       "the log\n"},
+      {"--keep-time --timing", kTimingKept},
+      {"--rate=50 --keep-time --timing", "frame rate used = 882.0 samples [50.000 Hz], as --rate asks\n" + kTimingKept},
+      {"--rate 60",  "frame rate used = 735.0 samples [60.000 Hz], as --rate asks\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(dir / "song.vgm", kSong);
+    const RunResult run = run_in(dir, std::string(c.args) + " song.vgm");
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_EQ(run.out, kSingle50Hz + c.between + kDone) << c.args;
+  }
+}
+
+TEST(Options, TimingWithoutAFrameRate) {
+  TempDir dir;
+  write_file(dir / "song.vgm", VgmBuilder().dual().write(1, 1).short_wait(16).write(2, 2).end().build());
+  const RunResult run = run_in(dir, "--timing song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader + kDual + kNoEstimate +
+                         "timing of chip 1: no frames without a frame rate; 2 of 2 writes missing\n"
+                         "timing of chip 2: no frames without a frame rate\n" + kDone);
+}
+
+// Every option applies to every file of a run, and a file converted among
+// others gives the bytes it gives alone.
+TEST(Options, ApplyToEveryFileOfARun) {
+  TempDir dir;
+  write_file(dir / "a.vgm", kSong);
+  write_file(dir / "b.vgm", kSong);
+  write_file(dir / "alone.vgm", kSong);
+  const RunResult alone = run_in(dir, "--keep-time --rate=48.828 alone.vgm");
+  ASSERT_EQ(alone.status, 0);
+  const RunResult both = run_in(dir, "a.vgm --keep-time b.vgm --rate=48.828");
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, "== a.vgm ==\n" + alone.out + "== b.vgm ==\n" + alone.out + "== 2 files converted, 0 failed ==\n");
+  EXPECT_EQ(read_file(dir / "a.psg"), read_file(dir / "alone.psg"));
+  EXPECT_EQ(read_file(dir / "b.psg"), read_file(dir / "alone.psg"));
+  EXPECT_NE(alone.out.find("frame rate used = 903.2 samples [48.828 Hz]"), std::string::npos) << alone.out;
+}
+
+}  // namespace
