@@ -135,6 +135,20 @@ TEST(Ssg, AFrameLongerThanTheSlicersBuffer) {
   EXPECT_EQ(run.files[0].bytes, psg_file(stream));
 }
 
+// The slicing that keeps the log's time takes the SSG's writes too, and its
+// frames reach the retuning: the prescaler write never reaches the PSG.
+TEST(Ssg, KeepingTheLogsTime) {
+  const VgmBuilder vgm = VgmBuilder().opn(0x44, 2000000).write(8, 9).opn_write(0x55, 0, 0x00).opn_write(0x55, 1, 1)
+                             .wait_50th().opn_write(0x55, 0x2F, 0).opn_write(0x55, 8, 0x10).wait_50th().end();
+  const Converted run = convert(vgm, {.keep_time = true, .ssg = true});
+  EXPECT_EQ(run.report, ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") +
+                            kEstimate50Hz +
+                            "SSG prescaler changed 1 time during the music: the periods after each change retuned "
+                            "to 1000000 Hz\n" + kDone);
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x00, 1, 1, 0xFF, 0, 0x40, 1, 0, 8, 0x10}));
+}
+
 TEST(Ssg, WithoutTheOptionAFileWithBothIsConvertedAsBefore) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 4000000, true).write(8, 1).opn_write(0x55, 8, 2).wait_50th().end();
   const Converted run = convert(vgm, {});
