@@ -277,6 +277,14 @@ TEST(Ssg, FolderRunSummaryCountsFilesWithAnSsgAlone) {
     ASSERT_GE(run.out.size(), counts.size() + line.size());
     EXPECT_EQ(run.out.substr(run.out.size() - counts.size() - line.size()), counts + line);
   }
+  {
+    // With --ssg they are converted so: nothing to tell.
+    TempDir dir;
+    write_file(dir / "music/b.vgm", ssg);
+    write_file(dir / "music/d.vgm", ssg);
+    const RunResult run = run_in(dir, "--ssg music");
+    EXPECT_TRUE(run.out.ends_with("== 2 files converted, 0 failed ==\n")) << run.out;
+  }
   TempDir dir;
   write_file(dir / "b.vgm", ssg);
   const RunResult run = run_in(dir, "b.vgm");
