@@ -1,7 +1,9 @@
 #pragma once
 // Realistic VGM logs for the benchmarks: AY music at 50 or 60 Hz on one or
 // two chips, each frame a handful of register writes, some waits split into
-// several commands, and other chips' commands mixed in.
+// several commands, and other chips' commands mixed in. The same music can be
+// written to the SSG of a YM2203 (0x55, 0xA5 for the second chip) instead,
+// command for command, so that both paths are timed on equal logs.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +14,20 @@
 
 namespace bench {
 
-inline void write_frame(VgmBuilder& vgm, std::mt19937& random, bool dual) {
+inline void write_frame(VgmBuilder& vgm, std::mt19937& random, bool dual, bool ssg) {
   // Players commonly rewrite the tone, volume and mixer registers every frame.
   const int writes = 4 + static_cast<int>(random() % 9);
   for (int i = 0; i < writes; ++i) {
-    const auto chip_bit = static_cast<std::uint8_t>(dual && (random() & 1) ? 0x80 : 0);
-    vgm.write(static_cast<std::uint8_t>(chip_bit | random() % 14), static_cast<std::uint8_t>(random()));
+    const bool second = dual && (random() & 1);
+    // The value drawn before the register: the order GCC has always drawn
+    // them in, so that the AY logs stay those of earlier figures.
+    const auto value = static_cast<std::uint8_t>(random());
+    const auto reg = static_cast<std::uint8_t>(random() % 14);
+    if (ssg) {
+      vgm.opn_write(second ? 0xA5 : 0x55, reg, value);
+    } else {
+      vgm.write(static_cast<std::uint8_t>((second ? 0x80 : 0) | reg), value);
+    }
   }
   if (random() % 8 == 0) vgm.bytes({0x50, static_cast<std::uint8_t>(random())});  // SN76489
   if (random() % 16 == 0) vgm.bytes({0x51, 0x20, static_cast<std::uint8_t>(random())});  // YM2413
@@ -34,15 +44,17 @@ inline void wait_frame(VgmBuilder& vgm, std::mt19937& random, bool sixty_hz) {
 }
 
 // A song of about target bytes, looping from its start; seed picks its notes.
+// ssg: on a YM2203 at 3,993,600 Hz (a PC-8801's) instead of an AY-3-8910.
 inline std::vector<std::uint8_t> realistic_song(std::size_t target, bool sixty_hz, bool dual,
-                                                std::uint32_t seed = 12345) {
+                                                std::uint32_t seed = 12345, bool ssg = false) {
   std::mt19937 random(seed);
   VgmBuilder vgm;
   if (dual) vgm.dual();
+  if (ssg) vgm.opn(0x44, 3993600U | (dual ? 1U << 30 : 0U));
   vgm.set_u32(0x24, sixty_hz ? 60 : 50);
   vgm.loop_here();
   while (vgm.data_size() + VgmBuilder::kHeaderSize + 64 < target) {
-    write_frame(vgm, random, dual);
+    write_frame(vgm, random, dual, ssg);
     wait_frame(vgm, random, sixty_hz);
   }
   return vgm.end().build();

@@ -1,7 +1,9 @@
 // Times each stage of one conversion on a file, to find where a run's cost
 // lies. The PSG files go to a temporary folder, removed at the end.
 //
-//   stage_times INPUT.vgm
+//   stage_times INPUT.vgm [--ssg]
+//
+// --ssg: the SSG of the file's OPN chip, as tickdump --ssg converts it.
 
 #include <chrono>
 #include <ctime>
@@ -50,13 +52,15 @@ struct BareWalk {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: stage_times INPUT.vgm\n");
+  const bool ssg = argc == 3 && std::string(argv[2]) == "--ssg";
+  if (argc != 2 && !ssg) {
+    std::printf("usage: stage_times INPUT.vgm [--ssg]\n");
     return 1;
   }
   std::string folder = (std::filesystem::temp_directory_path() / "stage_times-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) return 1;
   ConversionState state;
+  state.options.ssg = ssg;
   bool ok = true;
   time_stage("load", [&] { ok = load_input(state.file_bytes, argv[1]).status == LoadStatus::loaded && read_header(state); });
   if (ok) {

@@ -37,6 +37,10 @@ TEST(ParseOptions, GoodValues) {
       {{"-j3", "--jobs=2", "a.vgm"}, {}, 2, {"a.vgm"}},
       {{"--jobs", "64", "a.vgm"}, {}, 64U, {"a.vgm"}},
       {{"--keep-time", "--", "--timing", "-j"}, {true, 0.0, false}, 0, {"--timing", "-j"}},
+      {{"--ssg", "a.vgm"}, {.ssg = true}, 0, {"a.vgm"}},
+      {{"--clock=1773400", "a.vgm"}, {.target_clock = 1773400}, 0, {"a.vgm"}},
+      {{"--clock", "1000000", "--ssg", "a.vgm"}, {.ssg = true, .target_clock = 1000000}, 0, {"a.vgm"}},
+      {{"--clock=1073741823", "a.vgm"}, {.target_clock = 1073741823}, 0, {"a.vgm"}},  // the most a VGM clock holds
   };
   for (const Case& c : cases) {
     const CommandLine line = parse(c.args);
@@ -45,6 +49,8 @@ TEST(ParseOptions, GoodValues) {
     EXPECT_EQ(line.options.keep_time, c.options.keep_time);
     EXPECT_EQ(line.options.frame_rate, c.options.frame_rate);
     EXPECT_EQ(line.options.timing, c.options.timing);
+    EXPECT_EQ(line.options.ssg, c.options.ssg);
+    EXPECT_EQ(line.options.target_clock, c.options.target_clock);
     EXPECT_EQ(line.jobs, c.jobs);
     EXPECT_EQ(line.paths, c.paths);
   }
@@ -53,6 +59,7 @@ TEST(ParseOptions, GoodValues) {
 TEST(ParseOptions, BadValuesGiveOneLine) {
   const std::string kRateAllowed = ": give a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828";
   const std::string kJobsAllowed = ": give a whole number of files from 1 to 64";
+  const std::string kClockAllowed = ": give a whole number of Hz from 1 to 1073741823, such as 1773400";
   struct Case {
     std::vector<const char*> args;
     std::string error;
@@ -75,6 +82,11 @@ TEST(ParseOptions, BadValuesGiveOneLine) {
       {{"--jobs=65", "a.vgm"}, "--jobs=65" + kJobsAllowed},
       {{"-jx", "a.vgm"}, "--jobs=x" + kJobsAllowed},
       {{"--rate=5\n0", "a.vgm"}, "--rate=5\\n0" + kRateAllowed},  // one line, whatever the value holds
+      {{"--clock=0", "a.vgm"}, "--clock=0" + kClockAllowed},
+      {{"--clock", "1073741824", "a.vgm"}, "--clock=1073741824" + kClockAllowed},
+      {{"--clock=1.7734e6", "a.vgm"}, "--clock=1.7734e6" + kClockAllowed},
+      {{"--clock=-1773400", "a.vgm"}, "--clock=-1773400" + kClockAllowed},
+      {{"--clock=1,773,400", "a.vgm"}, "--clock=1,773,400" + kClockAllowed},
       {{"-h", "a.vgm"}, "unknown option: -h (see tickdump --help; a path that begins with - goes after --)"},
   };
   for (const Case& c : cases) {
@@ -84,7 +96,7 @@ TEST(ParseOptions, BadValuesGiveOneLine) {
     EXPECT_TRUE(line.paths.empty()) << c.args[0];
   }
   // A value missing at the end: CLI11's words, on one line.
-  for (const char* missing : {"--rate", "--rate=", "-j"}) {
+  for (const char* missing : {"--rate", "--rate=", "-j", "--clock", "--clock="}) {
     EXPECT_EQ(parse({"a.vgm", missing}).action, CommandLine::Action::error) << missing;
     EXPECT_EQ(parse({"a.vgm", missing}).error.find('\n'), std::string::npos) << missing;
   }
@@ -101,17 +113,19 @@ TEST(ParseOptions, HelpAndVersionWinInTheOrderGiven) {
 
 TEST(ParseOptions, HelpListsEveryOption) {
   const std::string help = options_help();
-  for (const char* option : {"--keep-time", "--rate=HZ", "--timing", "-j, --jobs=N", "--help", "--version", "--\n"}) {
+  for (const char* option : {"--keep-time", "--rate=HZ", "--timing", "--ssg", "--clock=HZ", "-j, --jobs=N", "--help",
+                             "--version", "--\n"}) {
     EXPECT_NE(help.find("  " + std::string(option)), std::string::npos) << option;
   }
   // The man page and the README explain the same options.
   const std::string man = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "doc/tickdump.1.in");
   const std::string readme = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "README.md");
-  for (const char* option : {".B \\-\\-keep\\-time\n", ".BI \\-\\-rate= hz\n", ".B \\-\\-timing\n",
+  for (const char* option : {".B \\-\\-keep\\-time\n", ".BI \\-\\-rate= hz\n", ".B \\-\\-timing\n", ".B \\-\\-ssg\n",
+                             ".BI \\-\\-clock= hz\n",
                              ".BR \\-j \", \" \\-\\-jobs= \\fIn\\fR\n"}) {
     EXPECT_NE(man.find(".TP\n" + std::string(option)), std::string::npos) << option;
   }
-  for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs"}) {
+  for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs", "--ssg", "--clock"}) {
     EXPECT_NE(readme.find("`" + std::string(option)), std::string::npos) << option;
   }
 }
@@ -168,6 +182,25 @@ TEST(Options, TimingWithoutAFrameRate) {
   EXPECT_EQ(run.out, kHeader + kDual + kNoEstimate +
                          "timing of chip 1: no frames without a frame rate; 2 of 2 writes missing\n"
                          "timing of chip 2: no frames without a frame rate\n" + kDone);
+}
+
+// --ssg and --clock together, through the binary: a YM2203 at 4 MHz whose
+// SSG plays at 2 MHz, retuned for an Amstrad CPC, and a bad clock that
+// touches no file.
+TEST(Options, SsgRetunedToAClock) {
+  TempDir dir;
+  write_file(dir / "opn.vgm", VgmBuilder().opn(0x44, 4000000).opn_write(0x55, 0, 0x90).wait_50th().end().build());
+  const RunResult run = run_in(dir, "--ssg --clock 1000000 opn.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "VGM 1.51 file found\nframe rate = 50 Hz\n"
+            "SSG of the YM2203 (chip clock 4000000 Hz): AY-3-8910 clock = 2000000 Hz\n" +
+                kSingle + kEstimate50Hz + "periods retuned from 2000000 Hz to 1000000 Hz\n" + kDone);
+  EXPECT_EQ(read_file(dir / "opn.psg"), psg_file({0, 0x48}));
+  const RunResult bad = run_in(dir, "--ssg --clock=1MHz opn.vgm");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "--clock=1MHz: give a whole number of Hz from 1 to 1073741823, such as 1773400\n");
+  EXPECT_EQ(read_file(dir / "opn.psg"), psg_file({0, 0x48}));
 }
 
 // Every option applies to every file of a run, and a file converted among

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include "driver/report.h"
@@ -69,6 +70,23 @@ bool set_keep_time(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
+bool set_ssg(const std::string& /*value*/, CommandLine& line) {
+  line.options.ssg = true;
+  return true;
+}
+
+// The clock field of a VGM header holds 30 bits of Hz.
+constexpr std::uint32_t kHighestClock = (1U << 30) - 1;
+
+bool set_clock(const std::string& value, CommandLine& line) {
+  std::uint32_t clock = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), clock);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
+  if (clock == 0 || clock > kHighestClock) return false;
+  line.options.target_clock = clock;
+  return true;
+}
+
 bool set_timing(const std::string& /*value*/, CommandLine& line) {
   line.options.timing = true;
   return true;
@@ -85,7 +103,7 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-constexpr std::array<OptionRow, 6> kOptions{{
+constexpr std::array<OptionRow, 8> kOptions{{
     {"--keep-time", nullptr,
      "Cut the frames by the log's own time: every write lands within a frame\n"
      "of its time in the log, however long the music, the writes after the\n"
@@ -101,6 +119,16 @@ constexpr std::array<OptionRow, 6> kOptions{{
      "PSG against their time in the log, how many are missing, and how much\n"
      "shorter or longer the PSG lasts than the log.",
      nullptr, set_timing},
+    {"--ssg", nullptr,
+     "Convert the SSG of the file's YM2203, YM2608 or YM2610 (the first of\n"
+     "them the header declares) in place of its AY-3-8910 writes; the report\n"
+     "gives the clock an AY-3-8910 needs to play it at the same pitch.",
+     nullptr, set_ssg},
+    {"--clock", "HZ",
+     "Retune every tone, noise and envelope period to play at the same pitch\n"
+     "and speed on a chip clocked at HZ: ZX Spectrum 128 1773400, MSX\n"
+     "1789772, Amstrad CPC 1000000, Atari ST 2000000.",
+     "a whole number of Hz from 1 to 1073741823, such as 1773400", set_clock},
     {"-j,--jobs", "N",
      "Convert N files at once, 1 to 64 (default: one per core); each\n"
      "report is still printed whole, in the order of the files.",

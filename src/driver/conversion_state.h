@@ -28,6 +28,27 @@ struct ConversionOptions {
   bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
   double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate
   bool timing = false;      // report how far the PSG's time is from the log's
+  bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
+  std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
+};
+
+// The chips whose SSG (an AY-3-8910-compatible generator) can be converted,
+// in the order they are looked for.
+enum class OpnKind : std::uint8_t { none, ym2203, ym2608, ym2610 };
+
+// Where the SSG writes of a file are, decided once from its header and the
+// commands before its first wait.
+struct SsgSource {
+  OpnKind kind = OpnKind::none;
+  std::array<std::uint8_t, 2> opcodes{};  // the port-0 write command of chip 0 and of chip 1
+  std::uint8_t registers = 16;            // registers below this reach the SSG
+  std::uint32_t chip_clock = 0;           // Hz, the chip's input clock
+  // Prescaler select bits of each chip when the music starts (see vgm/ssg.h).
+  std::array<std::uint8_t, 2> start_select{};
+  // Offset of the first wait that lets time pass: prescaler writes before it
+  // set the clock the music starts at, those after it change it.
+  std::uint64_t music_start = 0;
+  bool several_kinds = false;  // the file holds another OPN chip too, left out
 };
 
 struct ConversionState {
@@ -36,7 +57,8 @@ struct ConversionState {
   std::uint32_t loop_pos = 0;             // absolute offset of the loop command; 0: no loop
   std::uint32_t data_pos = 0;             // absolute offset of the first command
   std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared
-  bool dual = false;                      // two AY-3-8910 chips
+  bool dual = false;                      // two AY-3-8910 chips (two SSGs when ssg.kind is set)
+  SsgSource ssg;                          // kind none: the AY-3-8910 writes (0xA0) are converted
   double frame_period = 0.0;              // samples at 44100 Hz per frame: the estimate, or the rate asked for
   float update_rate_limit = 0.0F;         // Hz; waits shorter than 44100 / this never close an interval alone
   float period_limit = 0.0F;              // samples; the longest frame period an estimate ends with

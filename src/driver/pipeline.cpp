@@ -15,10 +15,16 @@ namespace {
 
 constexpr double kSampleRate = 44100.0;  // samples a second, the time base of every VGM wait
 
-// The encoders fed by the slicing walk that keeps the log's time.
-vgm::WalkStop encode_streams_keeping_time(const ConversionState& state, PsgSink& chip0, PsgSink& chip1) {
+// The encoders fed by the slicing walk that keeps the log's time, through
+// the retuning when periods may change.
+vgm::WalkStop encode_streams_keeping_time(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+                                          RetuneCounts& counts) {
   StreamEncoders encoders(chip0, chip1);
-  return slice_keeping_time_into(state, encoders);
+  if (!needs_retuning(state)) return slice_keeping_time_into(state, encoders);
+  Retuner<StreamEncoders> retuner(state, encoders);
+  const vgm::WalkStop stop = slice_keeping_time_into(state, retuner);
+  counts = retuner.counts();
+  return stop;
 }
 
 }  // namespace
@@ -34,8 +40,10 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
     sinks[chip] = &outputs.open(names[chip]);
     put_preamble(*sinks[chip]);
   }
-  print_walk_stop(state, state.options.keep_time ? encode_streams_keeping_time(state, *sinks[0], *sinks[1])
-                                                 : encode_streams(state, *sinks[0], *sinks[1]));
+  RetuneCounts counts;
+  print_walk_stop(state, state.options.keep_time ? encode_streams_keeping_time(state, *sinks[0], *sinks[1], counts)
+                                                 : encode_streams(state, *sinks[0], *sinks[1], &counts));
+  print_retuning(state, counts);
   const auto failure = outputs.close_all();
   if (failure) print_write_failure(failure->path, failure->error);
   return !failure;

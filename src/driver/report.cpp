@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vgm/header.h"
+#include "vgm/ssg.h"
 
 namespace {
 
@@ -241,6 +242,40 @@ void print_kept(const std::string& text) { std::fwrite(text.data(), 1, text.size
 
 void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
+namespace {
+
+// A clock in Hz: whole, or with the half an SSG's divider may leave.
+std::string clock_text(double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, hz == std::floor(hz) ? "%.0f" : "%.1f", hz);
+  return text;
+}
+
+// The OPN chips of the header other than the one converted, as "YM2608, YM2610".
+std::string other_opn_chips(const ConversionState& state) {
+  constexpr std::array<std::pair<OpnKind, const char*>, 3> kNames{
+      {{OpnKind::ym2203, "YM2203"}, {OpnKind::ym2608, "YM2608"}, {OpnKind::ym2610, "YM2610"}}};
+  const unsigned declared = vgm::declared_opn_chips(state);
+  std::string others;
+  for (const auto& [kind, name] : kNames) {
+    if (kind == state.ssg.kind || (declared & 1U << static_cast<unsigned>(kind)) == 0) continue;
+    others += (others.empty() ? "" : ", ") + std::string(name);
+  }
+  return others;
+}
+
+// In place of the AY-3-8910's clock lines: the chip whose SSG is converted,
+// its clock as an AY-3-8910 needs it when the music starts, and the OPN
+// chips left out.
+void print_ssg_clock(const ConversionState& state) {
+  const RetuneClocks clocks = retune_clocks(state);
+  say("SSG of the %s (chip clock %u Hz): AY-3-8910 clock = %s Hz\n", vgm::ssg_chip_name(state), state.ssg.chip_clock,
+      clock_text(clocks.source).c_str());
+  if (state.ssg.several_kinds) say("left out, one OPN chip converted: %s\n", other_opn_chips(state).c_str());
+}
+
+}  // namespace
+
 void print_header_report(const ConversionState& state) {
   const auto header = state.header;
   const std::uint32_t version = vgm::read_u32le(header, vgm::kVersionField);
@@ -248,9 +283,41 @@ void print_header_report(const ConversionState& state) {
   // BCD-coded: 0x151 shows as 1.51.
   say("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
   say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(header, vgm::kRateField)));
-  if (clock == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
-  say("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
+  if (state.ssg.kind != OpnKind::none) {
+    print_ssg_clock(state);
+  } else {
+    if (state.options.ssg) say("no SSG: no YM2203, YM2608 or YM2610 clock in the header; the AY-3-8910 is converted\n");
+    if (clock == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
+    say("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
+  }
   say("Chip mode: %s\n", state.dual ? "dual" : "single");
+}
+
+void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
+  const RetuneClocks clocks = retune_clocks(state);
+  const std::string target = clock_text(clocks.target);
+  if (counts.clock_changes != 0) {
+    say("SSG prescaler changed %u %s during the music: the periods after each change retuned to %s Hz\n",
+        counts.clock_changes, counts.clock_changes == 1 ? "time" : "times", target.c_str());
+  }
+  if (state.ssg.kind != OpnKind::none && state.dual && state.options.target_clock == 0) {
+    const double second = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[1]);
+    if (second != clocks.target) {
+      say("the second SSG starts at %s Hz: its periods retuned to %s Hz\n", clock_text(second).c_str(),
+          target.c_str());
+    }
+  }
+  if (state.options.target_clock == 0) return;
+  if (clocks.source == 0.0) {
+    say("warning: periods kept: the source clock is 0 Hz\n");
+  } else if (clocks.source == clocks.target) {
+    say("periods kept: the target clock is the source clock, %s Hz\n", target.c_str());
+  } else if (counts.clamped == 0) {
+    say("periods retuned from %s Hz to %s Hz\n", clock_text(clocks.source).c_str(), target.c_str());
+  } else {
+    say("periods retuned from %s Hz to %s Hz, %u clamped to the register's range\n",
+        clock_text(clocks.source).c_str(), target.c_str(), counts.clamped);
+  }
 }
 
 void print_estimate(double frame_period) {
@@ -336,8 +403,12 @@ void print_done() { say("done\n"); }
 
 void print_input_name(const std::string& path) { say("== %s ==\n", shown(path).c_str()); }
 
-void print_summary(unsigned converted, unsigned failed) {
+void print_summary(unsigned converted, unsigned failed, unsigned ssg_only) {
   say("== %u %s converted, %u failed ==\n", converted, files(converted), failed);
+  if (ssg_only != 0) {
+    say("== %u %s no AY-3-8910 writes but the SSG of a YM2203, YM2608 or YM2610: --ssg converts %s ==\n",
+        ssg_only, ssg_only == 1 ? "file holds" : "files hold", ssg_only == 1 ? "it" : "them");
+  }
 }
 
 void print_help(const std::string& options) {

@@ -11,6 +11,7 @@
 #include "driver/conversion_state.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
+#include "psg/retune.h"
 #include "slicer/timing_figures.h"
 #include "vgm/commands.h"
 
@@ -61,6 +62,9 @@ void print_not_vgm();
 // The version, rate, clock (with its warning) and chip-mode lines.
 void print_header_report(const ConversionState& state);
 void print_estimate(double frame_period);
+// After the slicing walk: what the retuning of periods did, when there was
+// one (an SSG, or options.target_clock); nothing otherwise.
+void print_retuning(const ConversionState& state, const RetuneCounts& counts);
 // The period the frames are cut at when --rate gives it in place of the estimate.
 void print_rate_used(double frame_period);
 // The words after "timing of chip N: " for one chip (the web page shows them too).
@@ -75,7 +79,8 @@ void print_done();
 // In a run over several files: "== PATH ==" before each file's report, and
 // the counts at the end.
 void print_input_name(const std::string& path);
-void print_summary(unsigned converted, unsigned failed);
+// ssg_only: the files that hold no AY-3-8910 write but an SSG, told of when there are any.
+void print_summary(unsigned converted, unsigned failed, unsigned ssg_only = 0);
 void print_out_of_memory();
 void print_bad_command_line();
 // What is wrong with an argument, in one line.

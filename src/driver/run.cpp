@@ -25,6 +25,7 @@
 #include "io/input_paths.h"
 #include "psg/writer.h"
 #include "vgm/header.h"
+#include "vgm/ssg.h"
 
 namespace {
 
@@ -135,16 +136,22 @@ class Turn {
   bool taken_ = false;
 };
 
+// What became of one input of a run.
+struct Outcome {
+  int status = 1;         // 0 when converted
+  bool ssg_only = false;  // it holds no AY-3-8910 write but an SSG, which --ssg would convert
+};
+
 // Each file from a fresh record, freed before the next file is read, so that
 // nothing of one file reaches the next and memory is that of the largest.
 // In a run over several files its outputs are claimed first (turn).
-int convert_file(const std::string& path, bool listed, Turn* turn, const ConversionOptions& options) {
+Outcome convert_file(const std::string& path, bool listed, Turn* turn, const ConversionOptions& options) {
   ConversionState state;
   state.options = options;
   const LoadResult loaded = load_input(state.file_bytes, path);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(path, loaded);
-    return 1;
+    return {};
   }
   if (loaded.trailing_garbage) print_trailing_garbage();
   const std::string name = name_for_outputs(path, loaded.gzip);
@@ -157,32 +164,34 @@ int convert_file(const std::string& path, bool listed, Turn* turn, const Convers
   if (turn != nullptr && read_header(state)) {
     if (const auto clash = turn->claim(path, output_names(state))) {
       print_same_output(path, clash->output, clash->earlier);
-      return 1;
+      return {};
     }
   }
   PsgFiles files;
-  return convert_loaded(state, files);
+  const int status = convert_loaded(state, files);
+  // Told of in the summary of a run over several files only.
+  const bool ssg_only = turn != nullptr && status == 0 && !options.ssg && holds_ssg_only(state);
+  return {status, ssg_only};
 }
 
-// One input of a run over several, its report after its name line. Returns
-// its status, 0 when converted.
-int run_input(const Input& input, std::size_t index, OutputClaims& claims, const ConversionOptions& options) {
+// One input of a run over several, its report after its name line.
+Outcome run_input(const Input& input, std::size_t index, OutputClaims& claims, const ConversionOptions& options) {
   Turn turn(claims, index);
   if (input.kind == Input::Kind::skipped) {
     print_skipped(input.skipped);
-    return 0;
+    return {0, false};
   }
   print_input_name(input.path);
   if (input.kind == Input::Kind::folder_failure) {
     print_folder_failure(input.path, input.folder_error);
-    return 1;
+    return {};
   }
   // A file too large for memory fails alone; the run goes on with the next.
   try {
     return convert_file(input.path, input.kind == Input::Kind::listed_file, &turn, options);
   } catch (const std::bad_alloc&) {
     print_out_of_memory();
-    return 1;
+    return {};
   }
 }
 
@@ -211,12 +220,15 @@ std::vector<Input> expand(const std::vector<std::string>& paths) {
 struct Tally {
   unsigned converted = 0;
   unsigned failed = 0;
+  unsigned ssg_only = 0;
 
-  void count(const Input& input, int status) {
-    if (is_counted(input)) ++(status == 0 ? converted : failed);
+  void count(const Input& input, const Outcome& outcome) {
+    if (!is_counted(input)) return;
+    ++(outcome.status == 0 ? converted : failed);
+    if (outcome.ssg_only) ++ssg_only;
   }
   int finish() const {
-    print_summary(converted, failed);
+    print_summary(converted, failed, ssg_only);
     return failed == 0 ? 0 : 1;
   }
 };
@@ -233,8 +245,7 @@ int convert_in_turn(const std::vector<Input>& inputs, const ConversionOptions& o
   std::size_t counted = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (is_counted(inputs[i])) progress.starting(counted, inputs[i].path);
-    const int status = run_input(inputs[i], i, claims, options);
-    tally.count(inputs[i], status);
+    tally.count(inputs[i], run_input(inputs[i], i, claims, options));
     if (is_counted(inputs[i])) progress.finished(counted++);
   }
   return tally.finish();
@@ -267,25 +278,25 @@ class ParallelRun {
   }
 
  private:
-  struct Outcome {
+  struct Kept {
     bool done = false;
-    int status = 1;
+    Outcome outcome;
     std::string report;
   };
 
   void work() {
     for (std::size_t i = next_.fetch_add(1); i < inputs_.size(); i = next_.fetch_add(1)) {
-      Outcome outcome;
+      Kept kept;
       try {
         ReportCapture capture;
-        outcome.status = run_input(inputs_[i], i, claims_, options_);
-        outcome.report = std::move(capture.text());
+        kept.outcome = run_input(inputs_[i], i, claims_, options_);
+        kept.report = std::move(capture.text());
       } catch (const std::bad_alloc&) {
-        outcome.report = "out of memory\n";
+        kept.report = "out of memory\n";
       }
-      outcome.done = true;
+      kept.done = true;
       const std::lock_guard lock(mutex_);
-      outcomes_[i] = std::move(outcome);
+      outcomes_[i] = std::move(kept);
       if (is_counted(inputs_[i])) ++finished_;
       changed_.notify_all();
     }
@@ -296,7 +307,7 @@ class ParallelRun {
     Tally tally;
     std::size_t shown_finished = 0;
     for (std::size_t printed = 0; printed < inputs_.size();) {
-      std::vector<Outcome> ready;
+      std::vector<Kept> ready;
       std::size_t finished = 0;
       {
         std::unique_lock lock(mutex_);
@@ -307,9 +318,9 @@ class ParallelRun {
         finished = finished_;
       }
       if (!ready.empty()) progress.before_report();
-      for (const Outcome& outcome : ready) {
-        print_kept(outcome.report);
-        tally.count(inputs_[printed++], outcome.status);
+      for (const Kept& kept : ready) {
+        print_kept(kept.report);
+        tally.count(inputs_[printed++], kept.outcome);
       }
       shown_finished = finished;
       progress.count_finished(finished);
@@ -319,7 +330,7 @@ class ParallelRun {
 
   const std::vector<Input>& inputs_;
   const ConversionOptions& options_;
-  std::vector<Outcome> outcomes_;  // moved out once printed
+  std::vector<Kept> outcomes_;  // moved out once printed
   OutputClaims claims_;
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
@@ -343,7 +354,7 @@ int convert_each(const std::vector<Input>& inputs, unsigned asked_jobs, const Co
 int convert_paths(const CommandLine& line) {
   // One file on its own reports as it always has: no name line, no summary.
   if (line.paths.size() == 1 && !is_folder(line.paths[0])) {
-    return convert_file(line.paths[0], false, nullptr, line.options);
+    return convert_file(line.paths[0], false, nullptr, line.options).status;
   }
   return convert_each(expand(line.paths), line.jobs, line.options);
 }

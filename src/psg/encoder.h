@@ -7,6 +7,7 @@
 #include <span>
 
 #include "driver/conversion_state.h"
+#include "psg/retune.h"
 #include "psg/sink.h"
 #include "slicer/slicer.h"
 
@@ -64,6 +65,8 @@ class StreamEncoders final : public FrameConsumer {
 
 // The second walk and the encoding in one: slices the loaded, estimated input
 // and streams each chip's frames into its sink (chip 1 is encoded in every
-// run, also in single-chip mode). The sinks hold the last bytes until they
-// are flushed. Returns where the slicing walk stopped.
-vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1);
+// run, also in single-chip mode), retuned when an SSG or a target clock asks
+// for it (counts then tells what the retuning did). The sinks hold the last
+// bytes until they are flushed. Returns where the slicing walk stopped.
+vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+                             RetuneCounts* counts = nullptr);

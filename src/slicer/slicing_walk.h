@@ -11,6 +11,7 @@
 
 #include "slicer/slicer.h"
 #include "vgm/commands.h"
+#include "vgm/ssg_writes.h"
 
 namespace slicing {
 
@@ -136,6 +137,19 @@ class UnheldWrites {
   std::size_t used_ = 0;
 };
 
+// A slicer's second look at a stretch it has passed, for the writes its
+// buffer could not hold: from the SSG's commands when the walk takes those.
+template <typename Writes>
+void walk_writes_again(const ConversionState& state, std::uint64_t from, std::uint64_t to, Writes& writes) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(writes, state.ssg, {}, 0);
+    vgm::walk_commands(bytes, from, to, ssg_writes);
+  } else {
+    vgm::walk_commands(bytes, from, to, writes);
+  }
+}
+
 // The command handler of the slicing walk. Consumer is FrameConsumer, or a
 // final class derived from it, whose calls then need no virtual dispatch.
 template <typename Consumer>
@@ -148,6 +162,10 @@ class Slicer {
 
   // The walk splits at the loop point, so that no command needs to be compared with it.
   void pass_loop_point() { loop_seen_ = true; }
+  // An SSG's clock changes: the consumer is told before the frame that holds the change.
+  void clock_change() {
+    if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
+  }
 
   // A write joins its chip's open frame; once the buffer is full, the frame
   // remembers where the writes it could not hold begin.
@@ -211,7 +229,7 @@ class Slicer {
   // has passed this stretch before, so it holds no unrecognised opcode.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
     UnheldWrites<Consumer> writes(consumer_, chip, open_[chip].whole_buffer());
-    vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
+    walk_writes_again(state_, from, to, writes);
     writes.hand_over();
   }
 
@@ -229,7 +247,7 @@ class Slicer {
 // start there: the walk passes it only when a command starts exactly there.
 // Handler is a walk handler with pass_loop_point().
 template <typename Handler>
-vgm::WalkStop walk_with_loop_point(const ConversionState& state, Handler& slicer) {
+vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
   const std::span<const std::uint8_t> bytes(state.file_bytes);
   const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
   if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
@@ -241,6 +259,16 @@ vgm::WalkStop walk_with_loop_point(const ConversionState& state, Handler& slicer
   return vgm::walk_commands(bytes, before.pos, state.end_pos, slicer);
 }
 
+// The slicing walk of either mode over the sound data, taking its writes
+// from the AY-3-8910's commands or from the SSG's (state.ssg).
+template <typename Handler>
+vgm::WalkStop walk_with_loop_point(const ConversionState& state, Handler& slicer) {
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(slicer, state.ssg, std::span<const std::uint8_t>(state.file_bytes), state.data_pos);
+    return walk_split_at_loop_point(state, ssg_writes);
+  }
+  return walk_split_at_loop_point(state, slicer);
+}
 
 }  // namespace slicing
 

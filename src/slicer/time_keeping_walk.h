@@ -83,6 +83,10 @@ class TimeKeepingSlicer {
 
   // The loop mark goes to the frame that holds the loop point's time.
   void pass_loop_point() { loop_frame_ = current_frame_; }
+  // An SSG's clock changes: the consumer is told before the frame that holds the change.
+  void clock_change() {
+    if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
+  }
 
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const std::size_t chip = vgm::ay_chip(register_byte);
@@ -214,7 +218,7 @@ class TimeKeepingSlicer {
   // the chip's writes there belong to its open frame.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
     slicing::UnheldWrites<Consumer> writes(consumer_, chip, chips_[chip].open.whole_buffer());
-    vgm::walk_commands(std::span<const std::uint8_t>(state_.file_bytes), from, to, writes);
+    slicing::walk_writes_again(state_, from, to, writes);
     writes.hand_over();
   }
 

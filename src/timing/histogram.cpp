@@ -1,6 +1,7 @@
 #include "timing/histogram.h"
 
 #include "vgm/commands.h"
+#include "vgm/ssg_writes.h"
 
 namespace {
 
@@ -52,5 +53,11 @@ class IntervalCounter {
 
 vgm::WalkStop collect_intervals(const ConversionState& state, IntervalHistogram& histogram) {
   IntervalCounter counter(histogram, short_wait_threshold(state));
+  // The waits are the same either way; an SSG's writes are passed over in
+  // runs, as AY writes are.
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(counter, state.ssg, {}, 0);
+    return vgm::walk_sound_data(state, ssg_writes);
+  }
   return vgm::walk_sound_data(state, counter);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "vgm/ssg.h"
+
 namespace vgm {
 
 std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -40,5 +42,6 @@ bool read_header(ConversionState& state) {
   state.end_pos = vgm::read_u32le(header, vgm::kEofOffsetField) + vgm::kEofOffsetField;
   state.data_pos = data_position(header);
   state.dual = (vgm::read_u32le(header, vgm::kAyClockField) & vgm::kDualChipBit) != 0;
+  if (state.options.ssg) select_ssg(state);
   return true;
 }

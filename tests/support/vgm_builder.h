@@ -32,6 +32,17 @@ class VgmBuilder {
   }
   VgmBuilder& dual() { return set_u32(0x74, 1773400 | 1U << 30); }
 
+  // An OPN chip's clock field: 0x44 YM2203, 0x48 YM2608, 0x4C YM2610 (bit 30:
+  // two chips; bit 31 on the YM2610: a YM2610B). No AY-3-8910 unless asked.
+  VgmBuilder& opn(std::uint32_t field, std::uint32_t clock, bool keep_ay = false) {
+    if (!keep_ay) set_u32(0x74, 0);
+    return set_u32(field, clock);
+  }
+  // An OPN command: 0x55 YM2203, 0x56/0x57 YM2608 port 0/1, 0x58/0x59
+  // YM2610 port 0/1; 0xA5, 0xA6, 0xA8 for the second chip's port 0.
+  VgmBuilder& opn_write(std::uint8_t opcode, std::uint8_t reg, std::uint8_t value) {
+    return bytes({opcode, reg, value});
+  }
   // 0xA0: register byte (bit 7 selects the second chip), value.
   VgmBuilder& write(std::uint8_t reg, std::uint8_t value) { return bytes({0xA0, reg, value}); }
   VgmBuilder& wait(std::uint16_t samples) {

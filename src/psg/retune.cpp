@@ -1,0 +1,166 @@
+#include "psg/retune.h"
+
+#include <cmath>
+
+#include "vgm/header.h"
+#include "vgm/ssg.h"
+#include "vgm/ssg_writes.h"
+
+namespace {
+
+constexpr std::uint8_t kNoRegister = 0xFF;
+
+// A period and the registers that hold it, fine byte first.
+struct Period {
+  std::uint8_t fine;
+  std::uint8_t coarse;  // kNoRegister: one byte
+  std::uint8_t fine_mask;
+  std::uint8_t coarse_mask;
+  std::uint32_t largest;
+};
+
+constexpr std::array<Period, 5> kPeriods{{
+    {0, 1, 0xFF, 0x0F, 4095},     // tone A: 12 bits
+    {2, 3, 0xFF, 0x0F, 4095},     // tone B
+    {4, 5, 0xFF, 0x0F, 4095},     // tone C
+    {6, kNoRegister, 0x1F, 0, 31},  // noise: 5 bits
+    {11, 12, 0xFF, 0xFF, 65535},  // envelope: 16 bits
+}};
+
+// Indexed by register: the period it holds a byte of.
+constexpr std::uint8_t kNone = 0xFF;
+constexpr std::array<std::uint8_t, 16> kPeriodOf{0, 0, 1, 1, 2, 2, 3, kNone, kNone, kNone, kNone, 4, 4, kNone, kNone, kNone};
+
+constexpr std::uint8_t kRegisters = ChipRetuner::kRegisters;
+
+std::uint8_t mask_of(const Period& period, std::uint8_t reg) {
+  return reg == period.fine ? period.fine_mask : period.coarse_mask;
+}
+
+std::uint8_t byte_of(std::uint32_t value, const Period& period, std::uint8_t reg) {
+  return static_cast<std::uint8_t>(reg == period.fine ? value & 0xFFU : value >> 8U);
+}
+
+double ay_clock(const ConversionState& state) {
+  return vgm::read_u32le(state.header, vgm::kAyClockField) & vgm::kClockMask;
+}
+
+double start_clock(const ConversionState& state, std::size_t chip) {
+  return vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[chip]);
+}
+
+double target_clock(const ConversionState& state) {
+  if (state.options.target_clock != 0) return state.options.target_clock;
+  return state.ssg.kind != OpnKind::none ? start_clock(state, 0) : ay_clock(state);
+}
+
+}  // namespace
+
+void ChipRetuner::set_clocks(double source, double target) {
+  source_ = source;
+  target_ = target;
+  ratio_ = target / source;
+}
+
+void ChipRetuner::retune(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
+  if (reg >= kRegisters || kPeriodOf[reg] == kNone || keeps_periods()) {
+    follow(reg, value);
+    out.push_back(reg);
+    out.push_back(value);
+    return;
+  }
+  follow(reg, value);
+  const std::size_t index = kPeriodOf[reg];
+  const Period& period = kPeriods[index];
+  const std::uint32_t rescaled = rescaled_period(index);
+  put(reg, byte_of(rescaled, period, reg), out);
+  const std::uint8_t other = reg == period.fine ? period.coarse : period.fine;
+  if (other != kNoRegister) put_if_changed(other, byte_of(rescaled, period, other), out);
+}
+
+void ChipRetuner::rewrite_periods(ByteArray& out) {
+  for (std::size_t index = 0; index < kPeriods.size(); ++index) {
+    const Period& period = kPeriods[index];
+    if ((written_periods_ & kPeriodBits[period.fine]) == 0) continue;
+    const std::uint32_t rescaled = rescaled_period(index);
+    put(period.fine, byte_of(rescaled, period, period.fine), out);
+    if (period.coarse != kNoRegister) put(period.coarse, byte_of(rescaled, period, period.coarse), out);
+  }
+}
+
+// The period the input's registers hold, at the output's clock.
+std::uint32_t ChipRetuner::rescaled_period(std::size_t index) {
+  const Period& period = kPeriods[index];
+  std::uint32_t value = written_[period.fine] & period.fine_mask;
+  if (period.coarse != kNoRegister) value |= static_cast<std::uint32_t>(written_[period.coarse] & period.coarse_mask) << 8U;
+  if (ratio_ == 1.0) return value;
+  const double rescaled = std::round((value == 0 ? 1 : value) * ratio_);  // 0 plays as 1
+  if (rescaled >= 1.0 && rescaled <= period.largest) return static_cast<std::uint32_t>(rescaled);
+  ++clamped_;
+  return rescaled < 1.0 ? 1 : period.largest;
+}
+
+void ChipRetuner::put(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
+  held_[reg] = value;
+  out.push_back(reg);
+  out.push_back(value);
+}
+
+void ChipRetuner::put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray& out) {
+  const Period& period = kPeriods[kPeriodOf[reg]];
+  if ((held_[reg] & mask_of(period, reg)) != value) put(reg, value, out);
+}
+
+WriteRetuner::WriteRetuner(const ConversionState& state)
+    : kind_(state.ssg.kind),
+      chip_clock_(state.ssg.chip_clock),
+      select_(state.ssg.start_select),
+      target_(target_clock(state)) {
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+    chips_[chip].set_clocks(kind_ != OpnKind::none ? start_clock(state, chip) : ay_clock(state), target_);
+  }
+}
+
+std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes) {
+  ChipRetuner& retuner = chips_[chip];
+  buffer_.clear();
+  const bool ssg = kind_ != OpnKind::none;
+  for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+    const std::uint8_t reg = writes[i];
+    if (!ssg || reg < kRegisters) {
+      retuner.retune(reg, writes[i + 1], buffer_);
+    } else if (vgm::is_prescaler_register(reg)) {
+      change_clock(chip, reg);
+    } else {
+      retuner.follow(static_cast<std::uint8_t>(reg - vgm::kRestated), writes[i + 1]);
+    }
+  }
+  const std::size_t size = buffer_.size();
+  buffer_.resize(size + kFrameReadAhead);  // zeroed: a consumer may read this far
+  return {buffer_.data(), size};
+}
+
+void WriteRetuner::change_clock(std::size_t chip, std::uint8_t prescaler_register) {
+  select_[chip] = vgm::select_after(select_[chip], prescaler_register);
+  const double clock = vgm::ssg_clock(kind_, chip_clock_, select_[chip]);
+  ChipRetuner& retuner = chips_[chip];
+  if (clock == retuner.source_clock()) return;
+  ++changed_clocks_;
+  retuner.set_clocks(clock, target_);
+  retuner.rewrite_periods(buffer_);
+}
+
+RetuneCounts WriteRetuner::counts() const {
+  return {chips_[0].clamped() + chips_[1].clamped(), changed_clocks_};
+}
+
+RetuneClocks retune_clocks(const ConversionState& state) {
+  const double source = state.ssg.kind != OpnKind::none ? start_clock(state, 0) : ay_clock(state);
+  return {source, target_clock(state)};
+}
+
+bool needs_retuning(const ConversionState& state) {
+  if (state.ssg.kind != OpnKind::none) return true;
+  const double source = ay_clock(state);
+  return state.options.target_clock != 0 && source != 0.0 && source != state.options.target_clock;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// Retuning: each chip's tone, noise and envelope periods rescaled so that the
+// music sounds at the same pitch and speed on a chip of another clock. A
+// PSG holds no clock: it plays at the pitch of the machine that plays it.
+// Fed by the slicing walk's frames, on their way to the encoders.
+//
+// - Periods are rounded to the nearest and clamped to their register: tone
+//   1 to 4095 (12 bits), noise 1 to 31 (5 bits), envelope 1 to 65535
+//   (16 bits). A period of 0 plays as 1 on the chip, and is rescaled as 1.
+// - A write to one byte of a period becomes a write of that byte of the
+//   rescaled period, followed by the period's other byte when that changes;
+//   every other write, R13's restart of the envelope included, keeps its
+//   place and its value.
+// - An SSG's clock changes with its prescaler (writes to 0x2D-0x2F, which
+//   the walk hands over once the music has started, after the period
+//   registers written so far, restated as written): from then on its
+//   periods are rescaled from the new clock, and those written before are
+//   written again, rescaled. In a frame whose writes outgrow the slicer's
+//   buffer (1 MiB: crafted logs only) the restated values may be missing,
+//   and the periods written again then come from the last ones retuned.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "driver/conversion_state.h"
+#include "slicer/slicer.h"
+
+// One chip's registers as the input wrote them and as the output holds them.
+class ChipRetuner {
+ public:
+  // Registers 0x00-0x0F reach the chip; in an SSG's frames, a register above
+  // them is a prescaler write.
+  static constexpr std::uint8_t kRegisters = 16;
+
+  // The clock the chip's writes sound at, and the one the output is for (Hz).
+  void set_clocks(double source, double target);
+  double source_clock() const { return source_; }
+  bool keeps_periods() const { return source_ == target_; }
+  // A write passed on unchanged, remembered for a later change of clock.
+  void follow(std::uint8_t reg, std::uint8_t value) {
+    if (reg >= kRegisters) return;
+    written_[reg] = value;
+    written_periods_ |= kPeriodBits[reg];
+  }
+  // Appends to out the writes that take the place of (reg, value).
+  void retune(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+  // After a change of the source clock: both bytes of every period written
+  // so far, rescaled.
+  void rewrite_periods(ByteArray& out);
+  unsigned clamped() const { return clamped_; }
+
+ private:
+  std::uint32_t rescaled_period(std::size_t period);
+  void put(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+  void put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray& out);
+
+  // Indexed by register: the bit of the period it holds a byte of (tone A,
+  // B, C, noise, envelope), or 0.
+  static constexpr std::array<std::uint8_t, kRegisters> kPeriodBits{1, 1, 2, 2, 4, 4, 8, 0, 0, 0, 0, 16, 16, 0, 0, 0};
+
+  std::array<std::uint8_t, kRegisters> written_{};  // as the input wrote them; 0 at reset
+  // The period registers as the output holds them, where the retuning wrote
+  // them; a change of clock writes them all again.
+  std::array<std::uint8_t, kRegisters> held_{};
+  unsigned written_periods_ = 0;  // kPeriodBits of the periods written so far
+  double source_ = 0.0;
+  double target_ = 0.0;
+  double ratio_ = 1.0;  // target / source: the factor of every period
+  unsigned clamped_ = 0;
+};
+
+struct RetuneCounts {
+  unsigned clamped = 0;        // periods that left their register's range
+  unsigned clock_changes = 0;  // prescaler writes that changed an SSG's clock during the music
+};
+
+// Both chips' writes, frame after frame.
+class WriteRetuner {
+ public:
+  // From the state: the SSG's clocks (state.ssg) or the AY-3-8910's, to
+  // options.target_clock, or to chip 0's clock at the start without one.
+  explicit WriteRetuner(const ConversionState& state);
+
+  // writes, or the writes that take their place: valid up to the next call,
+  // and readable kFrameReadAhead bytes past their end.
+  std::span<const std::uint8_t> retune(std::size_t chip, std::span<const std::uint8_t> writes) {
+    if (chips_[chip].keeps_periods() && !clock_changes_) return writes;
+    return retuned(chip, writes);
+  }
+  // From the next frame on, prescaler writes are looked for.
+  void clock_change() { clock_changes_ = true; }
+  RetuneCounts counts() const;
+
+ private:
+  std::span<const std::uint8_t> retuned(std::size_t chip, std::span<const std::uint8_t> writes);
+  void change_clock(std::size_t chip, std::uint8_t prescaler_register);
+
+  std::array<ChipRetuner, 2> chips_;
+  OpnKind kind_;
+  std::uint32_t chip_clock_;
+  std::array<std::uint8_t, 2> select_;
+  double target_;
+  ByteArray buffer_;
+  // Frames pass unchanged, unseen, while their chip keeps its periods and
+  // no prescaler write has come: looking at each write of each frame would
+  // cost the slicing of the 64 MB bench log half again as much.
+  bool clock_changes_ = false;
+  unsigned changed_clocks_ = 0;
+};
+
+// Both the clock the output is for and the clock the input's writes sound
+// at when the music starts, for the report (Hz).
+struct RetuneClocks {
+  double source = 0.0;
+  double target = 0.0;
+};
+RetuneClocks retune_clocks(const ConversionState& state);
+// True when some period may change: an SSG, or a target clock other than a
+// known AY-3-8910 clock.
+bool needs_retuning(const ConversionState& state);
+
+// A consumer of the slicing walk that retunes each frame's writes on its way to next.
+template <FrameSink Next>
+class Retuner final : public FrameConsumer {
+ public:
+  Retuner(const ConversionState& state, Next& next) : retuner_(state), next_(next) {}
+
+  void take_frame(std::size_t chip, const FrameRecord& record) override {
+    next_.take_frame(chip, {record.frame, record.loop, retuner_.retune(chip, record.writes)});
+  }
+  void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
+    next_.take_more_writes(chip, retuner_.retune(chip, writes));
+  }
+  void clock_change() { retuner_.clock_change(); }
+  RetuneCounts counts() const { return retuner_.counts(); }
+
+ private:
+  WriteRetuner retuner_;
+  Next& next_;
+};
