@@ -398,10 +398,12 @@ check("a clock --clock refuses is refused, without converting", () => {
 const opnSection = resultSection("opn.vgm");
 const ssgChoice = await opnSection.getByLabel("the SSG of the YM2203").count();
 const ssg = await convertAgain("opn.vgm", (section) => section.getByLabel("the SSG of the YM2203").check());
-check("a file with an SSG offers it, and choosing it converts again as --ssg does", () => {
+const ssgPlayer = await opnSection.locator(".clock-note").first().textContent();
+check("a file with an SSG offers it, and choosing it converts again as --ssg does, played at the SSG's clock", () => {
   assert.equal(ssgChoice, 1);
   sameAsCommandLine(ssg, commandLine("opn.vgm", ["--ssg"]));
   assert.notEqual(ssg.report, expected["opn.vgm"].report);
+  assert.match(ssgPlayer, /^Chip clock 1,996,800 Hz, the clock of the YM2203's SSG\./);
 });
 const noSsgChoice = await resultSection("wandering.vgm").getByLabel(/SSG/).count();
 check("a file without an SSG offers none", () => assert.equal(noSsgChoice, 0));
