@@ -4,7 +4,9 @@
 // the timing of both slicing modes with a picture of where the writes
 // landed, and a player with the music drawn (player.js, roll.js). The mode
 // and the frame rate are settings of each file, as --keep-time and --rate
-// are on the command line: changing one converts the file again. A PSG file
+// are on the command line, and so are the machine the music is for (--clock)
+// and, in a file that holds one, the SSG of an OPN chip (--ssg): changing one
+// converts the file again. A PSG file
 // is opened in a player as it is.
 "use strict";
 
@@ -17,6 +19,14 @@ const SVG = "http://www.w3.org/2000/svg";
 // What --rate takes: a decimal number of Hz from 0.001 to 44100.
 const SLOWEST_RATE = 0.001;
 const MODE_NAMES = ["default slicing", "keeping the log's time"];
+// What --clock takes: a whole number of Hz that fits a VGM clock field.
+const HIGHEST_CLOCK = 1073741823;
+const MACHINES = [
+  { clock: 1773400, name: "ZX Spectrum 128, 1,773,400 Hz" },
+  { clock: 1789772, name: "MSX, 1,789,772 Hz" },
+  { clock: 1000000, name: "Amstrad CPC, 1,000,000 Hz" },
+  { clock: 2000000, name: "Atari ST, 2,000,000 Hz" },
+];
 
 const chooser = document.getElementById("files");
 const statusLine = document.getElementById("status");
@@ -107,7 +117,7 @@ async function convertNext() {
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
   const psg = /\.psg$/i.test(file.name);
-  const settings = { keepTime: false, rate: 0 };
+  const settings = { keepTime: false, rate: 0, ssg: false, clock: 0 };
   const result = await ask(psg ? { type: "open", file } : { type: "convert", file, settings });
   if (result.failure) {
     showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);
@@ -187,6 +197,10 @@ function showConversion(section, conversion, file, input, result, settings) {
       song.loopFrame = result.loopFrame;
       song.log = result.log;
       song.rateName = settings.rate ? "as converted" : "estimate";
+      if (settings.clock || settings.ssg) {
+        song.logClock = result.logClock;
+        song.clockOrigin = settings.clock ? "as converted" : `the clock of the ${result.ssgChip}'s SSG`;
+      }
       const player = new Player(song, ask);
       section.player = player;
       conversion.append(player.element);
@@ -229,7 +243,8 @@ function conversionSettings(section, file, input, settings, result) {
   });
   const rate = element("span", { class: "setting" });
   rate.append(element("label", { for: select.id }, "Frame rate"), select, typedLabel, typed, problem);
-  box.append(modes, rate);
+  box.append(modes, rate, clockSetting(id, result, update));
+  if (result.ssgChip) box.append(chipSetting(id, settings, result.ssgChip, update));
 
   async function update(change) {
     Object.assign(settings, change);
@@ -246,6 +261,52 @@ function conversionSettings(section, file, input, settings, result) {
   return box;
 }
 let settingsCount = 0;
+
+// The machine the PSG files are for, as --clock: the file's own clock, a
+// machine's, or one typed in.
+function clockSetting(id, result, update) {
+  const select = element("select", { id: `${id}-clock` });
+  const own = result.clock ? `the file's clock, ${result.clock.toLocaleString("en")} Hz` : "the file's clock";
+  select.append(element("option", { value: "0" }, own));
+  for (const { clock, name } of MACHINES) select.append(element("option", { value: String(clock) }, name));
+  select.append(element("option", { value: "typed" }, "another clock…"));
+  const typed = element("input", { type: "text", id: `${id}-typed-clock`, inputmode: "numeric", size: "10", hidden: "" });
+  const typedLabel = element("label", { for: typed.id, class: "hidden-label" }, "Chip clock in Hz");
+  const problem = element("span", { class: "clock-problem", role: "alert" });
+  select.addEventListener("change", () => {
+    typed.hidden = select.value !== "typed";
+    problem.textContent = "";
+    if (select.value === "typed") typed.focus();
+    else update({ clock: Number(select.value) });
+  });
+  typed.addEventListener("change", () => {
+    const clock = clockOf(typed.value);
+    problem.textContent = clock ? "" : `A clock is a whole number of Hz from 1 to ${HIGHEST_CLOCK}, such as 1773400.`;
+    if (clock) update({ clock });
+  });
+  const setting = element("span", { class: "setting" });
+  setting.append(element("label", { for: select.id }, "Play on"), select, typedLabel, typed, problem);
+  return setting;
+}
+
+// A typed clock as --clock reads it, or null.
+function clockOf(text) {
+  if (!/^\d+$/.test(text)) return null;
+  const clock = Number(text);
+  return clock >= 1 && clock <= HIGHEST_CLOCK ? clock : null;
+}
+
+// The chip converted, as --ssg: the AY-3-8910 writes or the OPN chip's SSG.
+function chipSetting(id, settings, ssgChip, update) {
+  const setting = element("span", { class: "setting" });
+  [["AY-3-8910", false], [`the SSG of the ${ssgChip}`, true]].forEach(([name, ssg], i) => {
+    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i) });
+    radio.checked = settings.ssg === ssg;
+    radio.addEventListener("change", () => update({ ssg }));
+    setting.append(radio, element("label", { for: radio.id }, name));
+  });
+  return setting;
+}
 
 // A typed rate as --rate reads it, or null: digits with at most one point and
 // an exponent, from 0.001 to 44100 Hz.

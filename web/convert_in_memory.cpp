@@ -10,13 +10,17 @@
 // (0: the estimate) as the command line's --keep-time and --rate do. After a
 // conversion it reads the timing of both modes at that rate, in the command
 // line's --timing words and as a profile of where the writes landed over the
-// log, and each chip's loop frame as the slicing marked it.
+// log, and each chip's loop frame as the slicing marked it. It chooses, as
+// --ssg and --clock do, the SSG of an OPN chip in place of the AY-3-8910
+// writes and the clock the periods are retuned for; it learns from each
+// conversion which OPN chip's SSG the file holds, to offer it.
 //
 // The report goes to standard output line by line, as on the command line;
 // the page collects it there.
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +40,7 @@
 #include "slicer/timing_figures.h"
 #include "timing/estimator.h"
 #include "vgm/header.h"
+#include "vgm/ssg.h"
 
 namespace {
 
@@ -59,7 +64,9 @@ struct Conversion {
   double frame_period = 0.0;  // samples: the period the frames were cut at
   double estimate = 0.0;      // samples: the estimate, which a rate asked for replaces
   bool dual = false;
-  std::uint32_t clock = 0;      // Hz, from the header's AY clock field
+  std::uint32_t clock = 0;      // Hz the outputs play at: the target clock, the SSG's, or the header's AY clock
+  std::uint32_t ay_clock = 0;   // Hz, from the header's AY clock field: what the log plays at
+  std::string ssg_chip;         // the OPN chip whose SSG the file holds ("YM2203", ...), or empty
   std::vector<std::uint8_t> head;  // the file's first bytes, for the chip its header names (0x78, 0x79)
   std::string outputs_named_from;  // the input's name, or the .vgm name a gzip .vgz stands for
   std::vector<std::uint8_t> log;   // the VGM file as loaded, for the player to play as logged
@@ -80,9 +87,30 @@ void keep_histogram(const IntervalHistogram& histogram) {
   }
 }
 
-std::uint32_t clock_of(const ConversionState& state) {
+std::uint32_t ay_clock_of(const ConversionState& state) {
   if (state.header.size() < vgm::kAyClockField + 4) return 0;
   return vgm::read_u32le(state.header, vgm::kAyClockField) & vgm::kClockMask;
+}
+
+// The clock the PSG files were written for: the one asked for, else the
+// SSG's when the music starts (its periods are retuned to it), else the AY's.
+std::uint32_t clock_of(const ConversionState& state) {
+  if (state.options.target_clock != 0) return state.options.target_clock;
+  if (state.ssg.kind == OpnKind::none) return ay_clock_of(state);
+  const double ssg = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[0]);
+  return static_cast<std::uint32_t>(std::lround(ssg));
+}
+
+// The OPN chip whose SSG --ssg would convert: looked for as --ssg looks,
+// then this conversion's own findings put back.
+std::string ssg_chip_of(ConversionState& state) {
+  if (state.ssg.kind != OpnKind::none) return vgm::ssg_chip_name(state);
+  const SsgSource ssg = state.ssg;
+  const bool dual = state.dual;
+  const std::string name = select_ssg(state) ? vgm::ssg_chip_name(state) : "";
+  state.ssg = ssg;
+  state.dual = dual;
+  return name;
 }
 
 // The frame each chip's loop mark went to: the player loops there, whatever
@@ -127,10 +155,10 @@ void measure_both_modes(ConversionState& state) {
   state.options.keep_time = keep_time;
 }
 
-int convert(std::span<const std::uint8_t> file, const std::string& name, bool keep_time, double rate) {
+int convert(std::span<const std::uint8_t> file, const std::string& name, const ConversionOptions& options) {
   ConversionState state;
-  state.options.keep_time = keep_time;
-  state.options.frame_rate = rate;
+  state.options = options;
+  const double rate = options.frame_rate;
   const LoadResult loaded = load_input_bytes(file, state.file_bytes);
   if (loaded.status != LoadStatus::loaded) {
     print_load_failure(name, loaded);
@@ -145,6 +173,7 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, bool ke
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
   last.clock = clock_of(state);
+  last.ay_clock = ay_clock_of(state);
   const std::size_t head_size = std::min<std::size_t>(state.file_bytes.size(), 0x100);
   last.head.assign(state.file_bytes.begin(), state.file_bytes.begin() + static_cast<std::ptrdiff_t>(head_size));
   last.estimate = state.frame_period;
@@ -156,6 +185,7 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, bool ke
   last.dual = state.dual;
   last.outputs = outputs.take();
   if (status == 0) {
+    last.ssg_chip = ssg_chip_of(state);
     find_loop_frames(state);
     measure_both_modes(state);
     if (state.file_bytes.size() <= kLargestLogKept) last.log.assign(state.file_bytes.begin(), state.file_bytes.end());
@@ -166,9 +196,9 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, bool ke
 // A file too large for memory ends as on the command line. In 32-bit memory a
 // vector of 2 GiB or more cannot even be asked for: std::length_error there
 // stands for the std::bad_alloc a larger memory would give.
-int convert_guarded(std::span<const std::uint8_t> file, const std::string& name, bool keep_time, double rate) {
+int convert_guarded(std::span<const std::uint8_t> file, const std::string& name, const ConversionOptions& options) {
   try {
-    return convert(file, name, keep_time, rate);
+    return convert(file, name, options);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
@@ -180,16 +210,27 @@ int convert_guarded(std::span<const std::uint8_t> file, const std::string& name,
 // A rate --rate would take, or 0 for the estimate.
 bool valid_rate(double rate) { return rate == 0.0 || (rate >= kSlowestRate && rate <= kSampleRate); }
 
+// A clock --clock would take (the 30 bits of a VGM clock field), or 0 for the file's own.
+bool valid_clock(std::uint32_t clock) { return clock <= vgm::kClockMask; }
+
 }  // namespace
 
 extern "C" {
 
 // keep_time: 1 to keep the log's time; rate: Hz to slice at, 0 for the
-// estimate. Returns the exit status, or -1 for a rate --rate refuses.
-int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int keep_time, double rate) {
+// estimate; ssg: 1 to convert the SSG of an OPN chip; clock: Hz to retune
+// the periods for, 0 for the file's own. Returns the exit status, or -1 for
+// a rate --rate or a clock --clock refuses.
+int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int keep_time, double rate, int ssg,
+               std::uint32_t clock) {
   last = Conversion{};
-  if (!valid_rate(rate)) return last.status = -1;
-  last.status = convert_guarded({data, size}, name, keep_time != 0, rate);
+  if (!valid_rate(rate) || !valid_clock(clock)) return last.status = -1;
+  ConversionOptions options;
+  options.keep_time = keep_time != 0;
+  options.frame_rate = rate;
+  options.ssg = ssg != 0;
+  options.target_clock = clock;
+  last.status = convert_guarded({data, size}, name, options);
   std::fflush(stdout);
   return last.status;
 }
@@ -203,6 +244,9 @@ void td_report_out_of_memory() {
 
 double td_frame_period() { return last.frame_period; }
 std::uint32_t td_clock() { return last.clock; }
+std::uint32_t td_ay_clock() { return last.ay_clock; }
+// The OPN chip whose SSG the file holds, as --ssg names it, or "".
+const char* td_ssg_chip() { return last.ssg_chip.c_str(); }
 const std::uint8_t* td_head() { return last.head.data(); }
 std::size_t td_head_size() { return last.head.size(); }
 const char* td_outputs_named_from() { return last.outputs_named_from.c_str(); }

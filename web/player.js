@@ -137,9 +137,10 @@ class Player {
   // per chip, see PianoRoll), clock (Hz, 0 if none), chip ({ kind: "ay" or
   // "ym", pin26Low, named, type } from a VGM header; none: the AY-3-8910),
   // estimate (Hz, NaN if none), rateName (what the estimate is called),
-  // wavName, clockSource, and for a conversion loopFrame (-1 if none) and log
-  // (the VGM file's bytes, when kept) }; ask(message) sends a job to the
-  // page's worker.
+  // wavName, clockSource, and for a conversion loopFrame (-1 if none), log
+  // (the VGM file's bytes, when kept), logClock (Hz the log's own writes play
+  // at, when the PSG files were made for another) and clockOrigin (whose clock
+  // the PSG files are for) }; ask(message) sends a job to the page's worker.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
@@ -179,7 +180,7 @@ class Player {
     settings.append(this.rateChoice(), this.chipChoice(), this.repeatBox(), this.saveButton);
     if (this.song.log) settings.prepend(this.sourceChoice());
     const clockNote = this.song.clock
-      ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, from the file.`
+      ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, ${this.song.clockOrigin ?? "from the file"}.`
       : `${this.song.clockSource}: played at ${DEFAULT_CLOCK.toLocaleString("en")} Hz.`;
     this.chipNote = element("p", { class: "clock-note chip-note" });
     this.wavNote = element("p", { class: "wav-note", role: "status" });
@@ -283,9 +284,12 @@ class Player {
     Object.assign(playback, { player: this, chunks: [], end: 0, asked: true, ended: false });
     playback.session++;
     this.setState("starting");
+    const settings = this.settings(context.sampleRate);
+    // The log's periods were written for the file's own clock.
+    if (this.source === "log" && this.song.logClock) settings.clock = this.song.logClock;
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
       source: this.source, log: this.source === "log" ? this.song.log : null,
-      settings: this.settings(context.sampleRate), frame: Math.floor(this.position),
+      settings, frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
     if (!playback.animating) requestAnimationFrame(animatePosition);
     playback.animating = true;

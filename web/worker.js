@@ -205,8 +205,10 @@ async function readInto(module, file, pointer) {
 
 // Converts the file as the command line converts one of that name (passed as
 // UTF-8 with its terminating zero); the report as it prints it.
-// settings: { keepTime, rate }, rate 0 for the estimate.
-async function convert(module, file, { keepTime = false, rate = 0 } = {}) {
+// settings: { keepTime, rate, ssg, clock }, rate 0 for the estimate, ssg for
+// the SSG of an OPN chip (as --ssg), clock the Hz to retune for (as --clock),
+// 0 for the file's own.
+async function convert(module, file, { keepTime = false, rate = 0, ssg = false, clock = 0 } = {}) {
   report = [];
   let status = 1;
   let milliseconds = 0;
@@ -219,7 +221,7 @@ async function convert(module, file, { keepTime = false, rate = 0 } = {}) {
     name = allocate(module, nameBytes.length);
     module.HEAPU8.set(nameBytes, name);
     const started = performance.now();
-    status = module._td_convert(input, file.size, name, keepTime ? 1 : 0, rate);
+    status = module._td_convert(input, file.size, name, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock);
     milliseconds = performance.now() - started;
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();
@@ -237,6 +239,8 @@ async function convert(module, file, { keepTime = false, rate = 0 } = {}) {
     framePeriod: module._td_frame_period(),
     estimate: module._td_estimate(),
     clock: module._td_clock(),
+    logClock: module._td_ay_clock(),
+    ssgChip: module.UTF8ToString(module._td_ssg_chip()),
     namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
     chip: chipOf(module.HEAPU8.slice(module._td_head(), module._td_head() + module._td_head_size())),
     milliseconds,

@@ -118,6 +118,8 @@ fs.writeFileSync(path.join(inputs, "duet.vgm"), vgm(duet.commands, { clock: DUET
 fs.writeFileSync(path.join(inputs, "clock zero.vgm"), vgm([0xa0, 0x08, 0x0f, 0x63, 0xa0, 0x08, 0x0e, 0x63], { clock: 0 }));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "one chip.vgm"), "200000", "50", "single"]);
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five minutes.vgm"), "450000", "50", "dual"]);
+// Music on the SSG of a YM2203 alone, for the page's choice of the SSG.
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "opn.vgm"), "20000", "50", "single", "ssg"]);
 
 // What the command line prints and writes for each, run on the same file
 // under the same name, in a folder of its own for its outputs, with options.
@@ -324,9 +326,9 @@ async function shownConversion(section) {
 }
 const switches = [
   ["keep the log's time", ["--keep-time"], (section) => section.getByLabel("Keep the log's time").check()],
-  ["60 Hz", ["--keep-time", "--rate", "60"], (section) => section.locator(".conversion-settings select").selectOption("60")],
+  ["60 Hz", ["--keep-time", "--rate", "60"], (section) => section.locator(".conversion-settings select[id$=-rate]").selectOption("60")],
   ["a typed 48.828 Hz", ["--keep-time", "--rate", "48.828"], async (section) => {
-    await section.locator(".conversion-settings select").selectOption("typed");
+    await section.locator(".conversion-settings select[id$=-rate]").selectOption("typed");
     await section.getByLabel("Frame rate in Hz").fill("48.828");
     await section.getByLabel("Frame rate in Hz").press("Enter");
     await section.getByLabel("Frame rate in Hz").blur();
@@ -348,7 +350,7 @@ for (const [what, options, change] of switches) {
 }
 const refused = await page.evaluate(async () => {
   const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
-  const typed = node.querySelector(".conversion-settings input[type=text]");
+  const typed = node.querySelector(".conversion-settings input[id$=-typed]");
   const count = node.dataset.conversions;
   typed.value = "0.0001";
   typed.dispatchEvent(new Event("change"));
@@ -359,6 +361,52 @@ check("a rate --rate refuses is refused, without converting", () => {
   assert.match(refused.problem, /from 0\.001 to 44100/);
   assert.ok(refused.same);
 });
+
+// The machine played on and the SSG of an OPN chip convert again as --clock
+// and --ssg do, the settings chosen before kept.
+function sameAsCommandLine(shown, cli) {
+  assert.equal(shown.report, cli.report);
+  assert.deepEqual(shown.links.map((l) => l.name), cli.outputs.map((o) => o.name));
+  assert.ok(shown.links.every((l, i) => l.bytes.equals(cli.outputs[i].bytes)));
+}
+const msx = await convertAgain("wandering.vgm", (section) => section.getByLabel("Play on", { exact: true }).selectOption({ label: "MSX, 1,789,772 Hz" }));
+const msxPlayer = await resultSection("wandering.vgm").locator(".clock-note").first().textContent();
+check("choosing the MSX converts again as --clock=1789772 does, and the player plays at its clock", () => {
+  sameAsCommandLine(msx, commandLine("wandering.vgm", ["--rate", "48.828", "--clock=1789772"]));
+  assert.match(msxPlayer, /^Chip clock 1,789,772 Hz, as converted\./);
+});
+const refusedClock = await page.evaluate(async () => {
+  const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
+  const select = node.querySelector(".conversion-settings select[id$=-clock]");
+  select.value = "typed";
+  select.dispatchEvent(new Event("change"));
+  const typed = node.querySelector(".conversion-settings input[id$=-typed-clock]");
+  const count = node.dataset.conversions;
+  const problems = [];
+  for (const value of ["1773400.5", "0", "1073741824"]) {
+    typed.value = value;
+    typed.dispatchEvent(new Event("change"));
+    problems.push(node.querySelector(".clock-problem").textContent);
+  }
+  await new Promise((settle) => setTimeout(settle, 300));
+  return { problems, same: node.dataset.conversions === count };
+});
+check("a clock --clock refuses is refused, without converting", () => {
+  for (const problem of refusedClock.problems) assert.match(problem, /whole number of Hz from 1 to 1073741823/);
+  assert.ok(refusedClock.same);
+});
+const opnSection = resultSection("opn.vgm");
+const ssgChoice = await opnSection.getByLabel("the SSG of the YM2203").count();
+const ssg = await convertAgain("opn.vgm", (section) => section.getByLabel("the SSG of the YM2203").check());
+const ssgPlayer = await opnSection.locator(".clock-note").first().textContent();
+check("a file with an SSG offers it, and choosing it converts again as --ssg does, played at the SSG's clock", () => {
+  assert.equal(ssgChoice, 1);
+  sameAsCommandLine(ssg, commandLine("opn.vgm", ["--ssg"]));
+  assert.notEqual(ssg.report, expected["opn.vgm"].report);
+  assert.match(ssgPlayer, /^Chip clock 1,996,800 Hz, the clock of the YM2203's SSG\./);
+});
+const noSsgChoice = await resultSection("wandering.vgm").getByLabel(/SSG/).count();
+check("a file without an SSG offers none", () => assert.equal(noSsgChoice, 0));
 
 const large = sections.find((s) => s.title === "large.vgm");
 console.log(`10 MB file: ${large?.milliseconds} ms in the page, ${expected["large.vgm"].milliseconds.toFixed(0)} ms on the command line (whole process)`);
