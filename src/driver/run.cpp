@@ -66,7 +66,10 @@ std::filesystem::path working_folder() {
 // The outputs the inputs of a run write, taken in the order of the inputs
 // whatever order they are converted in, so that of two inputs that would
 // write one file, the earlier is converted and the later not, on any number
-// of threads. Each input takes its turn once, by claim() or pass().
+// of threads. An input waits only for the earlier inputs that could write
+// one of its files (named alike before they are loaded), so that inputs of
+// other names are never held up. Each input has its turn once, by claim()
+// or pass().
 class OutputClaims {
  public:
   struct Clash {
@@ -74,11 +77,28 @@ class OutputClaims {
     std::string earlier;  // the input that writes it
   };
 
-  // Once the inputs before index have had their turn: the first of names
-  // that an earlier input writes, or none, and then names are index's own.
+  // candidates: for each input, every output path it could write.
+  explicit OutputClaims(const std::vector<std::vector<std::string>>& candidates)
+      : waits_for_(candidates.size()), done_(candidates.size(), false) {
+    std::map<std::string, std::vector<std::size_t>> inputs_by_key;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+      for (const std::string& candidate : candidates[index]) {
+        std::vector<std::size_t>& named_alike = inputs_by_key[output_key(working_folder_, candidate)];
+        if (!named_alike.empty() && named_alike.back() == index) continue;  // a name it could write twice
+        waits_for_[index].insert(waits_for_[index].end(), named_alike.begin(), named_alike.end());
+        named_alike.push_back(index);
+      }
+    }
+  }
+
+  // Once the earlier inputs that could write one of names have had their
+  // turn: the first of names that one of them writes, or none, and then
+  // names are index's own.
   std::optional<Clash> claim(std::size_t index, const std::string& input, std::span<const std::string> names) {
     std::unique_lock lock(mutex_);
-    turn_changed_.wait(lock, [&] { return turn_ == index; });
+    turn_changed_.wait(lock, [&] {
+      return std::all_of(waits_for_[index].begin(), waits_for_[index].end(), [&](std::size_t i) { return done_[i]; });
+    });
     std::optional<Clash> clash;
     for (const std::string& name : names) {
       const auto owner = owners_.find(output_key(working_folder_, name));
@@ -90,27 +110,27 @@ class OutputClaims {
     if (!clash) {
       for (const std::string& name : names) owners_.emplace(output_key(working_folder_, name), input);
     }
-    next_turn();
+    end_turn(index);
     return clash;
   }
 
-  // An input that writes nothing takes its turn.
+  // An input that writes nothing has its turn.
   void pass(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    turn_changed_.wait(lock, [&] { return turn_ == index; });
-    next_turn();
+    const std::lock_guard lock(mutex_);
+    end_turn(index);
   }
 
  private:
-  void next_turn() {
-    ++turn_;
+  void end_turn(std::size_t index) {
+    done_[index] = true;
     turn_changed_.notify_all();
   }
 
   const std::filesystem::path working_folder_ = working_folder();
+  std::vector<std::vector<std::size_t>> waits_for_;  // earlier inputs named alike
   std::mutex mutex_;
   std::condition_variable turn_changed_;
-  std::size_t turn_ = 0;
+  std::vector<bool> done_;
   std::map<std::string, std::string> owners_;  // by output_key
 };
 
@@ -233,6 +253,29 @@ struct Tally {
   }
 };
 
+// Every output path an input could write, whether it is gzip or not, one
+// chip or two.
+std::vector<std::vector<std::string>> output_candidates(const std::vector<Input>& inputs) {
+  std::vector<std::vector<std::string>> candidates(inputs.size());
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    const Input& input = inputs[index];
+    if (input.kind != Input::Kind::named_file && input.kind != Input::Kind::listed_file) continue;
+    for (const bool gzip : {false, true}) {
+      ConversionState names;
+      const std::string name = name_for_outputs(input.path, gzip);
+      if (input.kind == Input::Kind::listed_file) {
+        build_output_names_in_folder(names, name);
+      } else {
+        build_output_names(names, name);
+      }
+      for (const std::string* output : {&names.single_name, &names.dual_names[0], &names.dual_names[1]}) {
+        candidates[index].push_back(*output);
+      }
+    }
+  }
+  return candidates;
+}
+
 std::size_t counted_inputs(const std::vector<Input>& inputs) {
   return static_cast<std::size_t>(std::count_if(inputs.begin(), inputs.end(), is_counted));
 }
@@ -240,7 +283,7 @@ std::size_t counted_inputs(const std::vector<Input>& inputs) {
 // One file after the other, each report printed as it is made.
 int convert_in_turn(const std::vector<Input>& inputs, const ConversionOptions& options) {
   Progress progress(counted_inputs(inputs));
-  OutputClaims claims;
+  OutputClaims claims(output_candidates(inputs));
   Tally tally;
   std::size_t counted = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -257,7 +300,7 @@ int convert_in_turn(const std::vector<Input>& inputs, const ConversionOptions& o
 class ParallelRun {
  public:
   ParallelRun(const std::vector<Input>& inputs, const ConversionOptions& options)
-      : inputs_(inputs), options_(options), outcomes_(inputs.size()) {}
+      : inputs_(inputs), options_(options), outcomes_(inputs.size()), claims_(output_candidates(inputs)) {}
 
   int run(unsigned jobs) {
     std::vector<std::thread> workers;
