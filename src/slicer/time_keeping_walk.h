@@ -2,7 +2,8 @@
 // The slicing walk that keeps the log's time: each write goes to the frame
 // that holds its time on a fixed grid of frame_period samples, so that no
 // rounding adds up from one boundary to the next, and the frames run on to
-// the end of the log.
+// the end of the log. In a looping log the frames end so that each pass of
+// the loop lasts as long as the log's.
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,7 @@
 namespace keeping_time {
 
 inline constexpr std::int64_t kLastFrame = std::numeric_limits<std::int32_t>::max();
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Frame n holds the log times from edge(n - 1) up to edge(n), where
 // edge(n) = origin + (n + 1/2) * period: the boundaries lie half-way between
@@ -28,6 +30,9 @@ class FrameGrid {
   FrameGrid(double period, std::uint64_t first_tick) : period_(period) {
     const double tick = static_cast<double>(first_tick);
     origin_ = tick - period * std::ceil(tick / period - 0.5);
+    // The division can round a tick half a period off its multiple to the wrong side.
+    if (origin_ <= -period / 2) origin_ += period;
+    if (origin_ > period / 2) origin_ -= period;
   }
 
   double edge(std::int64_t frame) const { return origin_ + (static_cast<double>(frame) + 0.5) * period_; }
@@ -47,6 +52,13 @@ class FrameGrid {
   double origin_ = 0.0;
 };
 
+// A buffer for a frame that is not open yet: no anchor.
+inline slicing::OpenFrame spare_frame() {
+  slicing::OpenFrame frame;
+  frame.reset();
+  return frame;
+}
+
 // One chip's frame in progress. Frame 0 is open from the start, writes or
 // not, so that each chip's stream begins with frame 0.
 struct ChipFrame {
@@ -58,6 +70,12 @@ struct ChipFrame {
   std::int64_t frame = 0;
   std::int64_t last_handed = -1;  // the frame last handed over
   std::int64_t last_write = 0;    // samples: the time of the chip's last write
+  // A frame left behind that the loop's length may still make part of the
+  // PSG's last frame: handed over at held_until (samples), or at the end.
+  slicing::OpenFrame held = spare_frame();
+  std::int64_t held_frame = -1;  // -1: none
+  std::uint64_t held_end = 0;    // where its writes end in the input
+  std::int64_t held_until = kNever;
 
   bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
 };
@@ -79,10 +97,14 @@ class TimeKeepingSlicer {
         // samples apart across a frame's edge stay in the first one's frame.
         burst_window_(std::min(static_cast<double>(interval_threshold(state)), period_ / 4)),
         // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
-        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
+        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : kNever),
+        next_event_(next_edge_) {}
 
   // The loop mark goes to the frame that holds the loop point's time.
-  void pass_loop_point() { loop_frame_ = current_frame_; }
+  void pass_loop_point() {
+    loop_frame_ = current_frame_;
+    loop_time_ = time_;
+  }
   // An SSG's clock changes: the consumer is told before the frame that holds the change.
   void clock_change() {
     if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
@@ -104,13 +126,19 @@ class TimeKeepingSlicer {
   bool short_wait(std::uint64_t pos, std::uint32_t samples) { return advance(pos, samples); }
 
   // After the walk, which stopped at stop_pos: each chip's open frame, the
-  // loop frame when no write reached it, and an empty frame at the one
-  // before the frame of the log's end, so that the PSG lasts as long as the
-  // log. Both chips end at the same frame.
+  // loop frame when no write reached it, and an empty frame at the PSG's
+  // last frame. Both chips end at the same frame.
   void finish(std::uint64_t stop_pos) {
     if (!usable_) return;
+    if (loop_frame_ >= 0) {
+      finish_loop(stop_pos);
+      return;
+    }
+    // Without a loop, the last frame is the one before the frame of the
+    // log's end, or the frame of the last write, so that the PSG lasts as
+    // long as the log.
     for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-      close(chip, stop_pos);
+      hand_over(chip, chips_[chip].open, chips_[chip].frame, stop_pos);
       hand_over_loop_frame_before(chip, loop_frame_ + 1);
     }
     std::int64_t last = std::max({current_frame_ - 1, chips_[0].last_handed, chips_[1].last_handed});
@@ -121,17 +149,64 @@ class TimeKeepingSlicer {
   }
 
  private:
+  // A looping log's PSG ends round(loop length / period) frames after its
+  // loop mark, at least one: each pass then lasts as long as the log's loop,
+  // to half a frame. The writes of later frames, those at the log's very end
+  // among them, go into that last frame.
+  void finish_loop(std::uint64_t stop_pos) {
+    const std::int64_t last = std::max({last_frame_at(time_), chips_[0].last_handed, chips_[1].last_handed});
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      ChipFrame& open = chips_[chip];
+      if (open.held_frame >= 0) hand_over(chip, open.held, std::min(open.held_frame, last), open.held_end);
+      hand_over(chip, open.open, std::min(open.frame, last), stop_pos);
+      hand_over_loop_frame_before(chip, loop_frame_ + 1);
+      if (last > open.last_handed) hand_over_empty(chip, last, last == loop_frame_);
+    }
+  }
+
+  // The PSG's last frame if the log ended at `end` (samples), once the loop point is passed.
+  std::int64_t last_frame_at(std::int64_t end) const {
+    const double passes = std::round(static_cast<double>(end - loop_time_) / period_);
+    const auto frames = static_cast<std::int64_t>(std::clamp(passes, 1.0, static_cast<double>(kLastFrame)));
+    return std::min(loop_frame_ + frames - 1, kLastFrame);
+  }
+
+  // Whether the log may still end so early that frame lies past the PSG's last.
+  bool may_lie_past_the_end(std::int64_t frame) const { return loop_frame_ >= 0 && frame > last_frame_at(time_); }
+
+  // The first sample from which frame can no longer lie past the PSG's last:
+  // half a frame past the loop point's time plus whole frames, found near
+  // there and checked against last_frame_at, which alone decides.
+  std::int64_t first_sample_ending_after(std::int64_t frame) const {
+    const double half_past = static_cast<double>(loop_time_) +
+                             (static_cast<double>(frame - loop_frame_) + 0.5) * period_;
+    std::int64_t sample = std::max(first_sample_at(half_past), time_ + 1);
+    while (last_frame_at(sample) < frame) ++sample;
+    while (sample > time_ + 1 && last_frame_at(sample - 1) >= frame) --sample;
+    return sample;
+  }
+
   // False when the frame index would pass the largest 32-bit one: the walk ends there.
   bool advance(std::uint64_t pos, std::uint32_t samples) {
     time_ += samples;
-    if (time_ < next_edge_) return true;
-    return cross_edges(pos, samples);
+    if (time_ < next_event_) return true;
+    return reach_event(pos, samples);
   }
 
-  // Each chip's open frame is handed over at the wait that passes its edge,
-  // unless the wait is too short to end a burst of writes: that frame stays
-  // open for the chip's next write to decide.
-  [[gnu::noinline]] bool cross_edges(std::uint64_t pos, std::uint32_t samples) {
+  // A frame's edge, or the time from which a frame held back can be handed over.
+  [[gnu::noinline]] bool reach_event(std::uint64_t pos, std::uint32_t samples) {
+    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+      if (time_ >= chips_[chip].held_until) hand_over_held(chip);
+    }
+    if (time_ >= next_edge_) cross_edges(pos, samples);
+    next_event_ = std::min({next_edge_, chips_[0].held_until, chips_[1].held_until});
+    return current_frame_ <= kLastFrame;
+  }
+
+  // Each chip's open frame is left at the wait that passes its edge, unless
+  // the wait is too short to end a burst of writes: that frame stays open for
+  // the chip's next write to decide.
+  void cross_edges(std::uint64_t pos, std::uint32_t samples) {
     const double now = static_cast<double>(time_);
     ++current_frame_;  // most often one frame further
     if (now >= grid_.edge(current_frame_)) current_frame_ = grid_.frame_of(now);
@@ -141,11 +216,10 @@ class TimeKeepingSlicer {
       if (samples < burst_window_ && continues_burst(open)) {
         open.stop = open.open.next;
       } else {
-        close(chip, pos);
+        leave_open_frame(chip, pos);
         open_current_frame(chip);
       }
     }
-    return current_frame_ <= kLastFrame;
   }
 
   // At a write that found no room: a chip whose open frame lies behind takes
@@ -154,7 +228,7 @@ class TimeKeepingSlicer {
   [[gnu::noinline]] bool make_room(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
     if (open.frame != current_frame_ && !continues_burst(open)) {
-      close(chip, pos);
+      leave_open_frame(chip, pos);
       open_current_frame(chip);
     }
     slicing::OpenFrame& frame = open.open;
@@ -174,21 +248,63 @@ class TimeKeepingSlicer {
     return sample < 9.0e18 ? static_cast<std::int64_t>(std::max(sample, 0.0)) : std::numeric_limits<std::int64_t>::max();
   }
 
-  // The time test first: a chip's last write most often lies a tick back.
+  // The time test first: a chip's last write most often lies a tick back. A
+  // write kept in the frame behind still lands less than a frame early,
+  // measured as the timing figures measure it.
   bool continues_burst(const ChipFrame& open) const {
+    const double now = static_cast<double>(time_);
     return static_cast<double>(time_ - open.last_write) < burst_window_ && open.has_writes() &&
-           static_cast<double>(time_) < grid_.edge(open.frame) + burst_window_;
+           now < grid_.edge(open.frame) + burst_window_ &&
+           static_cast<double>(open.frame) * period_ - now > -period_;
   }
 
-  // Hands the chip's open frame over when it holds writes, frame 0 or the loop point.
-  void close(std::size_t chip, std::uint64_t pos) {
+  // The open frame is handed over, or held back while the loop's length may
+  // still make it part of an earlier frame. Frames reach the consumer in
+  // order: a frame held back goes first.
+  void leave_open_frame(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
     if (!open.open.has_record() && open.frame != loop_frame_) return;
-    consumer_.take_frame(chip, {static_cast<std::int32_t>(open.frame), open.frame == loop_frame_, open.open.held()});
-    open.last_handed = open.frame;
-    if (open.open.first_unheld != slicing::kNoPosition) [[unlikely]] {
-      pass_unheld_writes(chip, open.open.first_unheld, pos);
-      open.open.grow();
+    if (open.held_frame >= 0) hand_over_held(chip);
+    if (may_lie_past_the_end(open.frame)) [[unlikely]] {
+      hold_back(chip, pos);
+    } else {
+      hand_over(chip, open.open, open.frame, pos);
+    }
+  }
+
+  // The open frame's buffer becomes the held one, and the spare the open one.
+  void hold_back(std::size_t chip, std::uint64_t pos) {
+    ChipFrame& open = chips_[chip];
+    std::swap(open.open, open.held);
+    open.held_frame = open.frame;
+    open.held_end = pos;
+    open.held_until = first_sample_ending_after(open.frame);
+    next_event_ = std::min(next_event_, open.held_until);
+  }
+
+  void hand_over_held(std::size_t chip) {
+    ChipFrame& open = chips_[chip];
+    hand_over(chip, open.held, open.held_frame, open.held_end);
+    open.held.reset();
+    open.held_frame = -1;
+    open.held_until = kNever;
+  }
+
+  // Hands a frame's writes (up to end_pos in the input) over as frame
+  // `index` when it holds writes, is frame 0 or the loop point's; as more
+  // writes of that frame when it is the one last handed over.
+  void hand_over(std::size_t chip, slicing::OpenFrame& frame, std::int64_t index, std::uint64_t end_pos) {
+    ChipFrame& open = chips_[chip];
+    if (!frame.has_record() && index != loop_frame_) return;
+    if (index == open.last_handed) [[unlikely]] {
+      consumer_.take_more_writes(chip, frame.held());
+    } else {
+      consumer_.take_frame(chip, {static_cast<std::int32_t>(index), index == loop_frame_, frame.held()});
+      open.last_handed = index;
+    }
+    if (frame.first_unheld != slicing::kNoPosition) [[unlikely]] {
+      pass_unheld_writes(chip, frame, end_pos);
+      frame.grow();
     }
   }
 
@@ -214,11 +330,11 @@ class TimeKeepingSlicer {
     chips_[chip].last_handed = frame;
   }
 
-  // The writes from `from` up to `to` that did not fit the buffer: all of
-  // the chip's writes there belong to its open frame.
-  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, std::uint64_t from, std::uint64_t to) {
-    slicing::UnheldWrites<Consumer> writes(consumer_, chip, chips_[chip].open.whole_buffer());
-    slicing::walk_writes_again(state_, from, to, writes);
+  // The writes from the first that did not fit the frame's buffer up to
+  // `to`: all of the chip's writes there belong to that frame.
+  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, slicing::OpenFrame& frame, std::uint64_t to) {
+    slicing::UnheldWrites<Consumer> writes(consumer_, chip, frame.whole_buffer());
+    slicing::walk_writes_again(state_, frame.first_unheld, to, writes);
     writes.hand_over();
   }
 
@@ -233,7 +349,9 @@ class TimeKeepingSlicer {
   std::int64_t time_ = 0;
   std::int64_t current_frame_ = 0;   // the frame that holds time_
   std::int64_t next_edge_;           // the first sample of the frame after current_frame_
+  std::int64_t next_event_;          // next_edge_, or earlier a held frame's time to be handed over
   std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
+  std::int64_t loop_time_ = 0;       // samples: the loop point's time
   std::array<ChipFrame, 2> chips_{};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "slicer/slicing_walk.h"
@@ -12,12 +13,17 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
-// The writes each chip's open frame has taken since its last frame was handed
-// over, and what the frames handed over hold.
+// The log's writes in the order the walk met them, and the frames the
+// slicer hands over: a frame of n writes takes the n oldest writes not yet
+// placed, so that a frame handed over late (a burst across an edge, a frame
+// held back at a loop's end) takes its own writes, and more writes of a
+// frame go where it went. The writes a retuning adds (kRestated, in an
+// SSG's frames) are the log's no more than they are placed by it.
 class LandingTally {
  public:
-  explicit LandingTally(double frame_period, LandingProfile* profile = nullptr) : profile_(profile) {
-    figures_.frame_period = frame_period;
+  explicit LandingTally(const ConversionState& state, LandingProfile* profile = nullptr)
+      : marks_restated_(state.ssg.kind != OpnKind::none), profile_(profile) {
+    figures_.frame_period = state.frame_period;
     if (profile_ == nullptr) return;
     for (std::size_t chip = 0; chip < 2; ++chip) {
       profile_->lowest[chip].assign(profile_->columns, std::nan(""));
@@ -25,29 +31,25 @@ class LandingTally {
     }
   }
 
+  bool is_log_write(std::uint8_t register_byte) const {
+    return !marks_restated_ || (register_byte & vgm::kRestated) == 0;
+  }
+  // A write of the log at time (samples), in the walk's order.
   void write(std::size_t chip, std::uint64_t time) {
-    Pending& pending = pending_[chip];
     ++figures_.chips[chip].writes;
-    ++pending.count;
-    pending.first = std::min(pending.first, static_cast<double>(time));
-    pending.last = std::max(pending.last, static_cast<double>(time));
-    if (profile_ != nullptr) pending_times_[chip].push_back(time);
-  }
-  // The frame takes every write since the chip's last one.
-  void frame(std::size_t chip, std::int32_t frame) {
-    Pending& pending = pending_[chip];
-    ChipTiming& timing = figures_.chips[chip];
-    if (pending.count > 0) {
-      const double start = static_cast<double>(frame) * figures_.frame_period;
-      lowest_[chip] = std::min(lowest_[chip], start - pending.last);
-      highest_[chip] = std::max(highest_[chip], start - pending.first);
-      timing.kept += pending.count;
-      if (profile_ != nullptr) draw_landings(chip, start);
+    std::vector<Run>& runs = unplaced_[chip];
+    if (runs.size() > placed_[chip] && runs.back().time == time) {
+      ++runs.back().count;
+    } else {
+      runs.push_back({time, 1});
     }
-    timing.frames = static_cast<std::int64_t>(frame) + 1;
-    pending = {};
-    pending_times_[chip].clear();
   }
+  void frame(std::size_t chip, std::int32_t frame, std::span<const std::uint8_t> writes) {
+    last_frame_[chip] = frame;
+    place(chip, log_writes_in(writes));
+    figures_.chips[chip].frames = static_cast<std::int64_t>(frame) + 1;
+  }
+  void more_writes(std::size_t chip, std::span<const std::uint8_t> writes) { place(chip, log_writes_in(writes)); }
 
   TimingFigures figures(std::uint64_t log_samples) {
     figures_.log_samples = log_samples;
@@ -60,48 +62,81 @@ class LandingTally {
   }
 
  private:
-  void draw_landings(std::size_t chip, double start) {
-    const std::size_t columns = profile_->columns;
-    if (columns == 0) return;
-    const double span = static_cast<double>(std::max<std::uint64_t>(profile_->log_samples, 1));
-    for (const std::uint64_t time : pending_times_[chip]) {
-      // Clamped before the conversion: a time past log_samples goes to the last column.
-      const double share = std::min(static_cast<double>(time) / span * static_cast<double>(columns),
-                                    static_cast<double>(columns - 1));
-      const auto column = static_cast<std::size_t>(share);
-      const double landing = start - static_cast<double>(time);
-      double& lowest = profile_->lowest[chip][column];
-      double& highest = profile_->highest[chip][column];
-      lowest = std::isnan(lowest) ? landing : std::min(lowest, landing);
-      highest = std::isnan(highest) ? landing : std::max(highest, landing);
+  struct Run {
+    std::uint64_t time;   // samples
+    std::uint64_t count;  // writes logged at that time, one after the other
+  };
+
+  std::uint64_t log_writes_in(std::span<const std::uint8_t> writes) const {
+    if (!marks_restated_) return writes.size() / 2;
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) count += is_log_write(writes[i]) ? 1 : 0;
+    return count;
+  }
+
+  // The chip's `count` oldest unplaced writes go into its frame last handed over.
+  void place(std::size_t chip, std::uint64_t count) {
+    std::vector<Run>& runs = unplaced_[chip];
+    std::size_t& placed = placed_[chip];
+    const double start = static_cast<double>(last_frame_[chip]) * figures_.frame_period;
+    while (count > 0 && placed < runs.size()) {
+      Run& run = runs[placed];
+      const std::uint64_t taken = std::min(count, run.count);
+      const double landing = start - static_cast<double>(run.time);
+      lowest_[chip] = std::min(lowest_[chip], landing);
+      highest_[chip] = std::max(highest_[chip], landing);
+      if (profile_ != nullptr) draw_landing(chip, run.time, landing);
+      figures_.chips[chip].kept += taken;
+      count -= taken;
+      run.count -= taken;
+      if (run.count == 0) ++placed;
+    }
+    if (placed == runs.size()) {
+      runs.clear();
+      placed = 0;
     }
   }
 
-  struct Pending {
-    std::uint64_t count = 0;
-    double first = kNone;  // samples: the time of its earliest write
-    double last = -kNone;  // and of its latest
-  };
+  void draw_landing(std::size_t chip, std::uint64_t time, double landing) {
+    const std::size_t columns = profile_->columns;
+    if (columns == 0) return;
+    const double span = static_cast<double>(std::max<std::uint64_t>(profile_->log_samples, 1));
+    // Clamped before the conversion: a time past log_samples goes to the last column.
+    const double share = std::min(static_cast<double>(time) / span * static_cast<double>(columns),
+                                  static_cast<double>(columns - 1));
+    const auto column = static_cast<std::size_t>(share);
+    double& lowest = profile_->lowest[chip][column];
+    double& highest = profile_->highest[chip][column];
+    lowest = std::isnan(lowest) ? landing : std::min(lowest, landing);
+    highest = std::isnan(highest) ? landing : std::max(highest, landing);
+  }
+
+  bool marks_restated_;
   TimingFigures figures_;
-  std::array<Pending, 2> pending_{};
+  std::array<std::vector<Run>, 2> unplaced_;  // from placed_ on: the writes no frame has taken yet
+  std::array<std::size_t, 2> placed_{};
+  std::array<std::int32_t, 2> last_frame_{};
   std::array<double, 2> lowest_{kNone, kNone};
   std::array<double, 2> highest_{-kNone, -kNone};
   LandingProfile* profile_;
-  std::array<std::vector<std::uint64_t>, 2> pending_times_;  // the pending writes' times, kept only for a profile
 };
 
 class MeasuringConsumer final : public FrameConsumer {
  public:
   explicit MeasuringConsumer(LandingTally& tally) : tally_(tally) {}
-  void take_frame(std::size_t chip, const FrameRecord& record) override { tally_.frame(chip, record.frame); }
-  void take_more_writes(std::size_t /*chip*/, std::span<const std::uint8_t> /*writes*/) override {}
+  void take_frame(std::size_t chip, const FrameRecord& record) override {
+    tally_.frame(chip, record.frame, record.writes);
+  }
+  void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
+    tally_.more_writes(chip, writes);
+  }
 
  private:
   LandingTally& tally_;
 };
 
 // Passes every command on to the slicer, then counts it: a frame the slicer
-// hands over on a command takes the writes before that command.
+// hands over on a command takes writes before that command.
 template <typename Slicer>
 class MeasuringWalk {
  public:
@@ -110,7 +145,7 @@ class MeasuringWalk {
   void pass_loop_point() { slicer_.pass_loop_point(); }
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const bool go_on = slicer_.ay_write(pos, register_byte, value);
-    tally_.write(vgm::ay_chip(register_byte), time_);
+    if (tally_.is_log_write(register_byte)) tally_.write(vgm::ay_chip(register_byte), time_);
     return go_on;
   }
   bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
@@ -150,11 +185,11 @@ TimingFigures measure_with(const ConversionState& state, LandingTally& tally) {
 }  // namespace
 
 TimingFigures measure_timing(const ConversionState& state) {
-  LandingTally tally(state.frame_period);
+  LandingTally tally(state);
   return measure_with(state, tally);
 }
 
 TimingFigures measure_timing(const ConversionState& state, LandingProfile& profile) {
-  LandingTally tally(state.frame_period, &profile);
+  LandingTally tally(state, &profile);
   return measure_with(state, tally);
 }

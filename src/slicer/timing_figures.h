@@ -13,7 +13,7 @@
 // samples. A write's landing is that time less the write's time in the log:
 // below 0 it sounds early, above 0 late.
 struct ChipTiming {
-  std::uint64_t writes = 0;  // the chip's AY writes the walk met
+  std::uint64_t writes = 0;  // the chip's writes in the log that the walk met
   std::uint64_t kept = 0;    // of them, those in the PSG
   double earliest = 0.0;     // samples: the lowest landing of a kept write
   double latest = 0.0;       // samples: the highest
