@@ -17,7 +17,6 @@
 namespace keeping_time {
 
 inline constexpr std::int64_t kLastFrame = std::numeric_limits<std::int32_t>::max();
-inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 // Frame n holds the log times from edge(n - 1) up to edge(n), where
 // edge(n) = origin + (n + 1/2) * period: the boundaries lie half-way between
@@ -30,9 +29,6 @@ class FrameGrid {
   FrameGrid(double period, std::uint64_t first_tick) : period_(period) {
     const double tick = static_cast<double>(first_tick);
     origin_ = tick - period * std::ceil(tick / period - 0.5);
-    // The division can round a tick half a period off its multiple to the wrong side.
-    if (origin_ <= -period / 2) origin_ += period;
-    if (origin_ > period / 2) origin_ -= period;
   }
 
   double edge(std::int64_t frame) const { return origin_ + (static_cast<double>(frame) + 0.5) * period_; }
@@ -70,12 +66,12 @@ struct ChipFrame {
   std::int64_t frame = 0;
   std::int64_t last_handed = -1;  // the frame last handed over
   std::int64_t last_write = 0;    // samples: the time of the chip's last write
-  // A frame left behind that the loop's length may still make part of the
-  // PSG's last frame: handed over at held_until (samples), or at the end.
+  // A frame left while the log could still end so soon that the loop's
+  // length makes an earlier frame the PSG's last: handed over before the
+  // chip's next frame, or into the last frame at the end.
   slicing::OpenFrame held = spare_frame();
   std::int64_t held_frame = -1;  // -1: none
   std::uint64_t held_end = 0;    // where its writes end in the input
-  std::int64_t held_until = kNever;
 
   bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
 };
@@ -97,13 +93,13 @@ class TimeKeepingSlicer {
         // samples apart across a frame's edge stay in the first one's frame.
         burst_window_(std::min(static_cast<double>(interval_threshold(state)), period_ / 4)),
         // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
-        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : kNever),
-        next_event_(next_edge_) {}
+        next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
 
   // The loop mark goes to the frame that holds the loop point's time.
   void pass_loop_point() {
     loop_frame_ = current_frame_;
     loop_time_ = time_;
+    last_frame_now_ = loop_frame_;
   }
   // An SSG's clock changes: the consumer is told before the frame that holds the change.
   void clock_change() {
@@ -164,53 +160,38 @@ class TimeKeepingSlicer {
     }
   }
 
-  // The PSG's last frame if the log ended at `end` (samples), once the loop point is passed.
+  // The PSG's last frame if the log ended at `end` (samples), once the loop
+  // point is passed: round(loop length / period) frames, halves away from
+  // zero, at least one. Rounded by truncation, without a call: below 2^52,
+  // loop / period - 1/2 is exact, and truncates as it floors.
   std::int64_t last_frame_at(std::int64_t end) const {
-    const double passes = std::round(static_cast<double>(end - loop_time_) / period_);
-    const auto frames = static_cast<std::int64_t>(std::clamp(passes, 1.0, static_cast<double>(kLastFrame)));
+    const double loop = std::min(static_cast<double>(end - loop_time_) / period_, static_cast<double>(kLastFrame));
+    const std::int64_t frames = loop < 1.5 ? 1 : static_cast<std::int64_t>(loop - 0.5) + 1;
     return std::min(loop_frame_ + frames - 1, kLastFrame);
   }
 
-  // Whether the log may still end so early that frame lies past the PSG's last.
-  bool may_lie_past_the_end(std::int64_t frame) const { return loop_frame_ >= 0 && frame > last_frame_at(time_); }
-
-  // The first sample from which frame can no longer lie past the PSG's last:
-  // half a frame past the loop point's time plus whole frames, found near
-  // there and checked against last_frame_at, which alone decides.
-  std::int64_t first_sample_ending_after(std::int64_t frame) const {
-    const double half_past = static_cast<double>(loop_time_) +
-                             (static_cast<double>(frame - loop_frame_) + 0.5) * period_;
-    std::int64_t sample = std::max(first_sample_at(half_past), time_ + 1);
-    while (last_frame_at(sample) < frame) ++sample;
-    while (sample > time_ + 1 && last_frame_at(sample - 1) >= frame) --sample;
-    return sample;
-  }
+  // Whether the log may still end so soon that frame lies past the PSG's
+  // last. A frame is left at its edge or later, and the PSG's last frame
+  // reaches it at most half a frame after that edge: by the chip's next
+  // frame's edge, a frame held back is safe to hand over.
+  bool may_lie_past_the_end(std::int64_t frame) const { return frame > last_frame_now_; }
 
   // False when the frame index would pass the largest 32-bit one: the walk ends there.
   bool advance(std::uint64_t pos, std::uint32_t samples) {
     time_ += samples;
-    if (time_ < next_event_) return true;
-    return reach_event(pos, samples);
-  }
-
-  // A frame's edge, or the time from which a frame held back can be handed over.
-  [[gnu::noinline]] bool reach_event(std::uint64_t pos, std::uint32_t samples) {
-    for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-      if (time_ >= chips_[chip].held_until) hand_over_held(chip);
-    }
-    if (time_ >= next_edge_) cross_edges(pos, samples);
-    next_event_ = std::min({next_edge_, chips_[0].held_until, chips_[1].held_until});
-    return current_frame_ <= kLastFrame;
+    if (time_ < next_edge_) return true;
+    return cross_edges(pos, samples);
   }
 
   // Each chip's open frame is left at the wait that passes its edge, unless
   // the wait is too short to end a burst of writes: that frame stays open for
   // the chip's next write to decide.
-  void cross_edges(std::uint64_t pos, std::uint32_t samples) {
+  [[gnu::noinline]] bool cross_edges(std::uint64_t pos, std::uint32_t samples) {
     const double now = static_cast<double>(time_);
     ++current_frame_;  // most often one frame further
     if (now >= grid_.edge(current_frame_)) current_frame_ = grid_.frame_of(now);
     next_edge_ = first_sample_at(grid_.edge(current_frame_));
+    if (loop_frame_ >= 0) last_frame_now_ = last_frame_at(time_);
     for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
       ChipFrame& open = chips_[chip];
       if (samples < burst_window_ && continues_burst(open)) {
@@ -220,6 +201,7 @@ class TimeKeepingSlicer {
         open_current_frame(chip);
       }
     }
+    return current_frame_ <= kLastFrame;
   }
 
   // At a write that found no room: a chip whose open frame lies behind takes
@@ -278,8 +260,6 @@ class TimeKeepingSlicer {
     std::swap(open.open, open.held);
     open.held_frame = open.frame;
     open.held_end = pos;
-    open.held_until = first_sample_ending_after(open.frame);
-    next_event_ = std::min(next_event_, open.held_until);
   }
 
   void hand_over_held(std::size_t chip) {
@@ -287,7 +267,6 @@ class TimeKeepingSlicer {
     hand_over(chip, open.held, open.held_frame, open.held_end);
     open.held.reset();
     open.held_frame = -1;
-    open.held_until = kNever;
   }
 
   // Hands a frame's writes (up to end_pos in the input) over as frame
@@ -349,9 +328,13 @@ class TimeKeepingSlicer {
   std::int64_t time_ = 0;
   std::int64_t current_frame_ = 0;   // the frame that holds time_
   std::int64_t next_edge_;           // the first sample of the frame after current_frame_
-  std::int64_t next_event_;          // next_edge_, or earlier a held frame's time to be handed over
   std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
   std::int64_t loop_time_ = 0;       // samples: the loop point's time
+  // The PSG's last frame were the log to end at the last edge crossed, or
+  // any frame before the loop point: a frame past it is held back. Between
+  // edges it may lag behind; a frame held back needlessly is handed over
+  // later, in its place.
+  std::int64_t last_frame_now_ = kLastFrame;
   std::array<ChipFrame, 2> chips_{};
 };
 
