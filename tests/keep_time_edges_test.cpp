@@ -148,9 +148,11 @@ TEST(KeepTimeEdges, TimingCountsTheLogsWritesOnly) {
 // A log of one write a tick (register 8, the tick's number), its first
 // tick first_tick samples in and the next ones a period apart, rounded to
 // whole samples. Times are given in ticks: t is the time of tick t, and
-// 4.45 lies 0.45 periods after tick 4 (0: the start of the log). The
-// figures are in frames: the PSG's loop less the log's, and the lowest and
-// highest landing of a write.
+// 4.45 lies 0.45 periods after tick 4 (0: the start of the log). With
+// echoes, each tick has a second write (register 9) 0.6 periods after it,
+// just past the next edge when the ticks lie mid-frame. The figures are in
+// frames: the PSG's loop less the log's, and the lowest and highest landing
+// of a write.
 struct LoopLog {
   const char* what;
   double period;
@@ -159,6 +161,7 @@ struct LoopLog {
   double end_at;
   bool writes_at_end;
   double loop_error, earliest, latest;
+  bool echoes = false;
 };
 std::int64_t time_of(const LoopLog& log, double ticks) {
   if (ticks == 0.0) return 0;
@@ -175,29 +178,35 @@ Bytes build(const LoopLog& log) {
   const std::int64_t end = time_of(log, log.end_at);
   std::int64_t now = 0;
   bool looped = false;
-  for (int tick = 0;; ++tick) {
-    const std::int64_t at = time_of(log, tick);
+  // Writes value to reg at ticks (a time in ticks), after the loop point when that comes first.
+  const auto write_at = [&](double ticks, std::uint8_t reg, std::uint8_t value) {
+    const std::int64_t at = time_of(log, ticks);
     if (!looped && loop <= at) {
       wait_for(vgm, loop - now);
       now = loop;
       vgm.loop_here();
       looped = true;
     }
-    if (at >= end) break;
+    if (at >= end) return false;
     wait_for(vgm, at - now);
     now = at;
-    vgm.write(8, static_cast<std::uint8_t>(tick));
+    vgm.write(reg, value);
+    return true;
+  };
+  for (int tick = 0; write_at(tick, 8, static_cast<std::uint8_t>(tick)); ++tick) {
+    if (log.echoes && tick > 0 && !write_at(tick + 0.6, 9, static_cast<std::uint8_t>(tick))) break;
   }
   wait_for(vgm, end - now);
   if (log.writes_at_end) vgm.write(9, 0xEE).write(10, 0xEE);
   return vgm.end().build();
 }
 
-// Chip 0's frames: the loop frame and the last one.
+// Chip 0's frames: the loop frame and the last one, each frame once.
 class LoopFrames final : public FrameConsumer {
  public:
   void take_frame(std::size_t chip, const FrameRecord& record) override {
     if (chip != 0) return;
+    EXPECT_GT(record.frame, last);
     if (record.loop) loop = record.frame;
     last = record.frame;
   }
@@ -208,6 +217,7 @@ class LoopFrames final : public FrameConsumer {
 
 struct LoopFigures {
   double loop_error, earliest, latest;
+  std::uint64_t missing;
 };
 
 LoopFigures measure(const LoopLog& log) {
@@ -219,7 +229,7 @@ LoopFigures measure(const LoopLog& log) {
   const TimingFigures figures = measure_timing(state);
   const double log_loop = static_cast<double>(time_of(log, log.end_at) - time_of(log, log.loop_at));
   return {(frames.last - frames.loop + 1) - log_loop / log.period, figures.chips[0].earliest / log.period,
-          figures.chips[0].latest / log.period};
+          figures.chips[0].latest / log.period, figures.chips[0].missing()};
 }
 
 // Where the loop point and the end fall on opposite sides of the grid's
@@ -233,6 +243,8 @@ const LoopLog kLoopLogs[] = {
     {"loop on a tick", 882, 500, 7, 40, true, 0.0, -0.567, 0.433},
     {"ticks a tenth of a period off: the loop's late, the end's early", 882, 500, 7.1, 39.9, true, 0.2, -0.467, 0.433},
     {"loop before the phase, end after it", 882, 500, 7.45, 40.55, true, -0.1, -1.117, 0.433},
+    {"the same with echoes, left before they may be handed over", 882, 500, 7.45, 40.55, true, -0.1, -1.117, 0.833,
+     true},
     {"loop after the phase, end before it", 882, 500, 7.55, 40.45, true, 0.1, -0.017, 0.433},
     {"loop before the phase, end after it, late grid", 882, 441, 7.45, 40.55, true, -0.1, -2.050, 0.0},
     {"a loop shorter than half a frame", 882, 500, 40.2, 40.5, true, 0.7, -0.067, 0.433},
@@ -252,10 +264,45 @@ TEST(KeepTimeEdges, EachPassOfALoopLastsAsLongAsTheLogs) {
     EXPECT_NEAR(figures.loop_error, log.loop_error, 0.0005);
     EXPECT_NEAR(figures.earliest, log.earliest, 0.0005);
     EXPECT_NEAR(figures.latest, log.latest, 0.0005);
+    EXPECT_EQ(figures.missing, 0U);
     if (log.end_at - log.loop_at >= 0.5) {
       EXPECT_LE(std::abs(figures.loop_error), 0.5);
     }
   }
+}
+
+// A frame held back at the seam whose writes outgrow the slicer's buffer:
+// read again from the log, all of them go into the last frame, before the
+// writes at the end, and none from later.
+TEST(KeepTimeEdges, ALongFrameHeldBackAtTheSeamArrivesWhole) {
+  // As "loop before the phase, end after it": tick 40 lies past the PSG's
+  // last frame, 39, which takes it.
+  constexpr int kWrites = 3000;
+  const LoopLog log{"", 882, 500, 7.45, 40.55, true, 0, 0, 0};
+  VgmBuilder vgm;
+  std::int64_t now = 0;
+  const auto wait_until = [&](std::int64_t time) {
+    wait_for(vgm, time - now);
+    now = time;
+  };
+  for (int tick = 0; tick <= 40; ++tick) {
+    if (tick == 8) wait_until(time_of(log, log.loop_at));
+    if (tick == 8) vgm.loop_here();
+    wait_until(time_of(log, tick));
+    vgm.write(8, static_cast<std::uint8_t>(tick));
+  }
+  Bytes last_frame{8, 39, 8, 40};
+  for (int i = 0; i < kWrites; ++i) {
+    vgm.write(11, static_cast<std::uint8_t>(i));
+    last_frame.insert(last_frame.end(), {11, static_cast<std::uint8_t>(i)});
+  }
+  wait_until(time_of(log, log.end_at));
+  vgm.write(9, 0xEE).write(10, 0xEE);
+  last_frame.insert(last_frame.end(), {9, 0xEE, 10, 0xEE});
+  const Bytes file = keep_time(vgm.end().build()).files[0];
+  ASSERT_GT(file.size(), last_frame.size() + 1);
+  EXPECT_EQ(file[file.size() - last_frame.size() - 1], FF);
+  EXPECT_TRUE(std::equal(last_frame.begin(), last_frame.end(), file.end() - std::ssize(last_frame)));
 }
 
 }  // namespace

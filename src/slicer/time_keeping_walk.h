@@ -48,13 +48,6 @@ class FrameGrid {
   double origin_ = 0.0;
 };
 
-// A buffer for a frame that is not open yet: no anchor.
-inline slicing::OpenFrame spare_frame() {
-  slicing::OpenFrame frame;
-  frame.reset();
-  return frame;
-}
-
 // One chip's frame in progress. Frame 0 is open from the start, writes or
 // not, so that each chip's stream begins with frame 0.
 struct ChipFrame {
@@ -68,8 +61,9 @@ struct ChipFrame {
   std::int64_t last_write = 0;    // samples: the time of the chip's last write
   // A frame left while the log could still end so soon that the loop's
   // length makes an earlier frame the PSG's last: handed over before the
-  // chip's next frame, or into the last frame at the end.
-  slicing::OpenFrame held = spare_frame();
+  // chip's next frame, or into the last frame at the end. Its buffer
+  // changes places with the open frame's, which is reset before use.
+  slicing::OpenFrame held;
   std::int64_t held_frame = -1;  // -1: none
   std::uint64_t held_end = 0;    // where its writes end in the input
 
@@ -254,7 +248,7 @@ class TimeKeepingSlicer {
     }
   }
 
-  // The open frame's buffer becomes the held one, and the spare the open one.
+  // The open frame's buffer becomes the held one, and the held one's the open one.
   void hold_back(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
     std::swap(open.open, open.held);
@@ -265,7 +259,6 @@ class TimeKeepingSlicer {
   void hand_over_held(std::size_t chip) {
     ChipFrame& open = chips_[chip];
     hand_over(chip, open.held, open.held_frame, open.held_end);
-    open.held.reset();
     open.held_frame = -1;
   }
 
