@@ -93,7 +93,6 @@ class TimeKeepingSlicer {
   void pass_loop_point() {
     loop_frame_ = current_frame_;
     loop_time_ = time_;
-    last_frame_now_ = loop_frame_;
   }
   // An SSG's clock changes: the consumer is told before the frame that holds the change.
   void clock_change() {
@@ -323,10 +322,11 @@ class TimeKeepingSlicer {
   std::int64_t next_edge_;           // the first sample of the frame after current_frame_
   std::int64_t loop_frame_ = -1;     // -1: the loop point is not passed
   std::int64_t loop_time_ = 0;       // samples: the loop point's time
-  // The PSG's last frame were the log to end at the last edge crossed, or
-  // any frame before the loop point: a frame past it is held back. Between
-  // edges it may lag behind; a frame held back needlessly is handed over
-  // later, in its place.
+  // The PSG's last frame were the log to end at the last edge crossed (any
+  // frame before the loop point is passed, and until the next edge, where
+  // the first frame past the loop frame opens): a frame past it is held
+  // back. Between edges it may lag behind; a frame held back needlessly is
+  // handed over later, in its place.
   std::int64_t last_frame_now_ = kLastFrame;
   std::array<ChipFrame, 2> chips_{};
 };
