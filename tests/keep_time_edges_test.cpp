@@ -63,17 +63,20 @@ class FrameOfAWrite final : public FrameConsumer {
 // At 903.17 samples a frame, a first tick at 903 puts the grid's origin at
 // -0.17 and its edges between whole samples: 1354.585 after frame 1, 4064.096
 // after frame 4. A write at the last whole sample before an edge stays in
-// the frame, the next sample starts the next one. Each write follows the one
-// before by more than a burst.
+// the frame, the next sample starts the next one. The write before lies in
+// the same frame and more than a burst back, so that the wait to the write
+// crosses that edge alone.
 TEST(KeepTimeEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
   const struct {
-    std::uint16_t time;
+    std::uint16_t before, time;
     std::int32_t frame;
-  } cases[] = {{1354, 1}, {1355, 2}, {4064, 4}, {4065, 5}};
+  } cases[] = {{903, 1354, 1}, {903, 1355, 2}, {3500, 4064, 4}, {3500, 4065, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     VgmBuilder vgm;
-    vgm.write(8, 0).wait(903).write(8, 1).wait(static_cast<std::uint16_t>(c.time - 903)).write(8, 2);
+    vgm.write(8, 0).wait(903);
+    if (c.before > 903) vgm.wait(static_cast<std::uint16_t>(c.before - 903));
+    vgm.write(8, 1).wait(static_cast<std::uint16_t>(c.time - c.before)).write(8, 2);
     ConversionState state = loaded_state(vgm.wait(903).end().build());
     state.frame_period = kFractional;
     state.options.keep_time = true;
