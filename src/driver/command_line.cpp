@@ -105,9 +105,12 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
 
 constexpr std::array<OptionRow, 8> kOptions{{
     {"--keep-time", nullptr,
-     "Cut the frames by the log's own time: every write lands within a frame\n"
-     "of its time in the log, however long the music, the writes after the\n"
-     "last wait are kept, and the PSG lasts as long as the log. Without it,\n"
+     "Cut the frames by the log's own time: every write lands less than a\n"
+     "frame from its time in the log, however long the music, the writes\n"
+     "after the last wait are kept, and the PSG lasts as long as the log. In\n"
+     "a looping log each pass lasts as long as the log's loop, to half a\n"
+     "frame: the writes of the frames past the PSG's last, the log's last\n"
+     "writes among them, go into it, up to 2.5 frames early. Without it,\n"
      "frames are cut wait by wait, and each wait's rounding can add up.",
      nullptr, set_keep_time},
     {"--rate", "HZ",

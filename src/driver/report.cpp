@@ -424,8 +424,8 @@ void print_help(const std::string& options) {
       "\n"
       "A write sounds early or late when the PSG plays it before or after its time\n"
       "in the log. By default frames are cut wait by wait, and writes can drift;\n"
-      "--keep-time keeps every write within a frame of its time. The options apply\n"
-      "to every file:\n"
+      "--keep-time keeps every write less than a frame from its time (but for the\n"
+      "last writes of a looping log). The options apply to every file:\n"
       "%s",
       options.c_str());
 }
