@@ -308,6 +308,55 @@ TEST(Clock, TheSecondChipsClampsCounted) {
   EXPECT_EQ(run.files[1].bytes, psg_file({6, 31}));
 }
 
+// A frame of more writes than the slicer's buffer holds (2,048 at first)
+// reaches the retuning in pieces, the writes past the buffer read again from
+// the input: each of them retuned, and a prescaler change among them writes
+// again the periods of the frames before, in both slicings.
+TEST(Clock, AFrameLongerThanTheSlicersBufferRetunedWhole) {
+  constexpr int kWrites = 3000;
+  VgmBuilder ay;
+  Bytes ay_stream;
+  for (int i = 0; i < kWrites; ++i) {
+    const auto value = static_cast<std::uint8_t>(1 + i % 127);
+    ay.write(0, value);
+    ay_stream.insert(ay_stream.end(), {0, static_cast<std::uint8_t>(2 * value)});
+  }
+  ay.wait_50th().write(0, 3).wait_50th().end();
+  ay_stream.insert(ay_stream.end(), {0xFF, 0, 6});
+
+  // The SSG at 1 MHz from reset, at 4 MHz after 2F: tone A 0x100 -> 0x40,
+  // envelope 0x1000 -> 0x400, tone B 0x80 -> 0x20.
+  VgmBuilder ssg;
+  ssg.opn(0x44, 2000000).opn_write(0x55, 0, 0).opn_write(0x55, 1, 1).opn_write(0x55, 12, 0x10).wait_50th();
+  Bytes ssg_stream{0, 0, 1, 1, 12, 0x10, 0xFF};
+  for (int i = 0; i < kWrites; ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0x0F);
+    ssg.opn_write(0x55, 8, value);
+    ssg_stream.insert(ssg_stream.end(), {8, value});
+  }
+  ssg.opn_write(0x55, 0x2F, 0).opn_write(0x55, 2, 0x80).wait_50th().end();
+  ssg_stream.insert(ssg_stream.end(), {0, 0x40, 1, 0, 11, 0, 12, 4, 2, 0x20});
+
+  struct Case {
+    const char* what;
+    ConversionOptions options;
+    const VgmBuilder& vgm;
+    const Bytes& stream;
+  };
+  const Case cases[] = {
+      {"AY, --clock", {.target_clock = 3546800}, ay, ay_stream},
+      {"AY, --clock, --keep-time", {.keep_time = true, .target_clock = 3546800}, ay, ay_stream},
+      {"SSG, its prescaler", kSsg, ssg, ssg_stream},
+      {"SSG, its prescaler, --keep-time", {.keep_time = true, .ssg = true}, ssg, ssg_stream},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted run = convert(c.vgm, c.options);
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
+  }
+}
+
 TEST(Clock, SsgRetunedFromItsClockAtTheStart) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 4000000).opn_write(0x55, 0x2F, 0).opn_write(0x55, 0, 0x20).wait_50th()
                              .opn_write(0x55, 0x2E, 0).wait_50th().opn_write(0x55, 0x2D, 0).wait_50th().end();
