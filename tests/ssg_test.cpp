@@ -19,17 +19,18 @@ struct Converted {
   std::vector<ByteArrayOutputs::File> files;
 };
 
-Converted convert(const VgmBuilder& vgm, ConversionOptions options) {
+Converted convert(const Bytes& file, ConversionOptions options) {
   ConversionState state;
   state.options = options;
   build_output_names(state, "song.vgm");
-  const Bytes file = vgm.build();
   state.file_bytes.assign(file.begin(), file.end());
   ByteArrayOutputs outputs;
   testing::internal::CaptureStdout();
   EXPECT_EQ(convert_loaded(state, outputs), 0);
   return {testing::internal::GetCapturedStdout(), outputs.take()};
 }
+
+Converted convert(const VgmBuilder& vgm, ConversionOptions options) { return convert(vgm.build(), options); }
 
 constexpr ConversionOptions kSsg{.ssg = true};
 
@@ -166,19 +167,11 @@ TEST(Ssg, DataRightAfterTheYm2203ClockField) {
   put_u32(0x34, kDataPos - 0x34);
   ASSERT_NE(file[kDataPos], 0);  // what a YM2608 clock field would read: a clock
 
-  ConversionState state;
-  state.options = kSsg;
-  build_output_names(state, "song.vgm");
-  state.file_bytes.assign(file.begin(), file.end());
-  ByteArrayOutputs outputs;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(convert_loaded(state, outputs), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            ssg_header("SSG of the YM2203 (chip clock 4000000 Hz): AY-3-8910 clock = 2000000 Hz") + kEstimate50Hz +
-                kDone);
-  const auto files = outputs.take();
-  ASSERT_EQ(files.size(), 1U);
-  EXPECT_EQ(files[0].bytes, psg_file(stream));
+  const Converted run = convert(file, kSsg);
+  EXPECT_EQ(run.report, ssg_header("SSG of the YM2203 (chip clock 4000000 Hz): AY-3-8910 clock = 2000000 Hz") +
+                            kEstimate50Hz + kDone);
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file(stream));
 }
 
 // The writes that do not fit the slicer's buffer are read again from the
