@@ -19,17 +19,18 @@ struct Converted {
   std::vector<ByteArrayOutputs::File> files;
 };
 
-Converted convert(const VgmBuilder& vgm, ConversionOptions options) {
+Converted convert(const Bytes& file, ConversionOptions options) {
   ConversionState state;
   state.options = options;
   build_output_names(state, "song.vgm");
-  const Bytes file = vgm.build();
   state.file_bytes.assign(file.begin(), file.end());
   ByteArrayOutputs outputs;
   testing::internal::CaptureStdout();
   EXPECT_EQ(convert_loaded(state, outputs), 0);
   return {testing::internal::GetCapturedStdout(), outputs.take()};
 }
+
+Converted convert(const VgmBuilder& vgm, ConversionOptions options) { return convert(vgm.build(), options); }
 
 constexpr ConversionOptions kSsg{.ssg = true};
 
@@ -93,6 +94,29 @@ TEST(Ssg, EachOpnKindAndItsClock) {
        ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz", kDual) + kEstimate50Hz +
            "the second SSG starts at 4000000 Hz: its periods retuned to 1000000 Hz\n",
        {{0, 0x80}, {0, 0x20}}},
+      {"prescaler writes between short waits (0x70-0x7F) set the clock the music starts at: only a wait that may "
+       "close a frame starts it",
+       VgmBuilder().opn(0x44, 1500000).opn_write(0x55, 0x2D, 0).short_wait(16).opn_write(0x55, 0x2E, 0).short_wait(1)
+           .opn_write(0x55, 0, 0x1C).wait(882 - 17).opn_write(0x55, 0, 0x1D).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 1500000 Hz): AY-3-8910 clock = 1500000 Hz") + kEstimate50Hz,
+       {{0, 0x1C, 0xFF, 0, 0x1D}}},
+      {"an envelope period written through R12 alone is written again at a prescaler change",
+       VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 12, 0x10).wait_50th().opn_write(0x55, 0x2F, 0).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       // At 4 MHz: envelope 0x1000 -> 0x400.
+       {{12, 0x10, 0xFF, 11, 0, 12, 4}}},
+      {"the second SSG's prescaler change in the music writes its own periods again, not the first's",
+       VgmBuilder().opn(0x44, 2000000U | 1U << 30).opn_write(0x55, 0, 0x80).opn_write(0x55, 6, 8)
+           .opn_write(0xA5, 2, 0x40).wait_50th().opn_write(0xA5, 0x2F, 0).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz", kDual) + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       {{0, 0x80, 6, 8}, {2, 0x40, 0xFF, 2, 0x10, 3, 0}}},
+      {"two YM2608: 0xA6 is the second chip's port 0; its port 1 (0xA7) left out",
+       VgmBuilder().opn(0x48, 8000000U | 1U << 30).opn_write(0x56, 8, 1).opn_write(0xA6, 8, 2).opn_write(0xA7, 8, 3)
+           .wait_50th().opn_write(0xA6, 9, 4).wait_50th().end(),
+       ssg_header("SSG of the YM2608 (chip clock 8000000 Hz): AY-3-8910 clock = 2000000 Hz", kDual) + kEstimate50Hz,
+       {{8, 1}, {8, 2, 0xFF, 9, 4}}},
       {"more than one OPN kind: the YM2203 first, the others named",
        VgmBuilder().opn(0x44, 4000000).opn(0x4C, 8000000).opn(0x48, 8000000).opn_write(0x58, 8, 9)
            .opn_write(0x56, 8, 7).opn_write(0x55, 8, 5).wait_50th().end(),
@@ -116,6 +140,38 @@ TEST(Ssg, EachOpnKindAndItsClock) {
     ASSERT_EQ(run.files.size(), c.streams.size());
     for (std::size_t i = 0; i < c.streams.size(); ++i) EXPECT_EQ(run.files[i].bytes, psg_file(c.streams[i]));
   }
+}
+
+// The header may end anywhere after the version 1.50 fields: an OPN clock
+// field counts only when the data starts after it, and the commands that
+// follow are not read as the next field.
+TEST(Ssg, DataRightAfterTheYm2203ClockField) {
+  VgmBuilder vgm;
+  vgm.opn(0x44, 4000000);
+  Bytes stream;
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame != 0) stream.push_back(0xFF);
+    for (std::uint8_t reg = 8; reg < 16; ++reg) {
+      vgm.opn_write(0x55, reg, 15);
+      stream.insert(stream.end(), {reg, 15});
+    }
+    vgm.wait_50th();
+  }
+  Bytes file = vgm.end().build();
+  constexpr std::uint32_t kDataPos = 0x48;
+  file.erase(file.begin() + kDataPos, file.begin() + VgmBuilder::kHeaderSize);
+  const auto put_u32 = [&file](std::size_t offset, std::size_t value) {
+    for (std::size_t i = 0; i < 4; ++i) file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put_u32(0x04, file.size() - 0x04);
+  put_u32(0x34, kDataPos - 0x34);
+  ASSERT_NE(file[kDataPos], 0);  // what a YM2608 clock field would read: a clock
+
+  const Converted run = convert(file, kSsg);
+  EXPECT_EQ(run.report, ssg_header("SSG of the YM2203 (chip clock 4000000 Hz): AY-3-8910 clock = 2000000 Hz") +
+                            kEstimate50Hz + kDone);
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file(stream));
 }
 
 // The writes that do not fit the slicer's buffer are read again from the
@@ -203,6 +259,8 @@ TEST(Clock, PeriodsRescaledToTheTarget) {
       {"tone clamped at 4095, each write counted", 3546800,
        VgmBuilder().write(1, 0x0F).write(0, 0xFF).wait_50th().end(), {1, 0x0F, 0, 0xFF, 0, 0xFF},
        "periods retuned from 1773400 Hz to 3546800 Hz, 2 clamped to the register's range\n"},
+      {"tone C clamped at 4095", 3546800, VgmBuilder().write(5, 0x0F).write(4, 0xFF).wait_50th().end(),
+       {5, 0x0F, 4, 0xFF, 4, 0xFF}, "periods retuned from 1773400 Hz to 3546800 Hz, 2 clamped to the register's range\n"},
       {"noise: 5 bits, halved, then clamped at 31", 886700,
        VgmBuilder().write(6, 20).wait_50th().write(6, 0xE0 | 31).wait_50th().end(), {6, 10, 0xFF, 6, 16},
        "periods retuned from 1773400 Hz to 886700 Hz\n"},
@@ -227,6 +285,66 @@ TEST(Clock, PeriodsRescaledToTheTarget) {
     SCOPED_TRACE(c.what);
     const Converted run = convert(c.vgm, {.target_clock = c.target});
     EXPECT_EQ(run.report, kSingle50Hz + c.line + kDone);
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
+  }
+}
+
+TEST(Clock, TheSecondChipsClampsCounted) {
+  const VgmBuilder vgm = VgmBuilder().dual().write(0, 0x10).write(0x86, 20).wait_50th().end();
+  const Converted run = convert(vgm, {.target_clock = 3546800});
+  EXPECT_EQ(run.report, kHeader + kDual + kEstimate50Hz +
+                            "periods retuned from 1773400 Hz to 3546800 Hz, 1 clamped to the register's range\n" +
+                            kDone);
+  ASSERT_EQ(run.files.size(), 2U);
+  EXPECT_EQ(run.files[0].bytes, psg_file({0, 0x20}));
+  EXPECT_EQ(run.files[1].bytes, psg_file({6, 31}));
+}
+
+// A frame of more writes than the slicer's buffer holds (2,048 at first)
+// reaches the retuning in pieces, the writes past the buffer read again from
+// the input: each of them retuned, and a prescaler change among them writes
+// again the periods of the frames before, in both slicings.
+TEST(Clock, AFrameLongerThanTheSlicersBufferRetunedWhole) {
+  constexpr int kWrites = 3000;
+  VgmBuilder ay;
+  Bytes ay_stream;
+  for (int i = 0; i < kWrites; ++i) {
+    const auto value = static_cast<std::uint8_t>(1 + i % 127);
+    ay.write(0, value);
+    ay_stream.insert(ay_stream.end(), {0, static_cast<std::uint8_t>(2 * value)});
+  }
+  ay.wait_50th().write(0, 3).wait_50th().end();
+  ay_stream.insert(ay_stream.end(), {0xFF, 0, 6});
+
+  // The SSG at 1 MHz from reset, at 4 MHz after 2F: tone A 0x100 -> 0x40,
+  // envelope 0x1000 -> 0x400, tone B 0x80 -> 0x20.
+  VgmBuilder ssg;
+  ssg.opn(0x44, 2000000).opn_write(0x55, 0, 0).opn_write(0x55, 1, 1).opn_write(0x55, 12, 0x10).wait_50th();
+  Bytes ssg_stream{0, 0, 1, 1, 12, 0x10, 0xFF};
+  for (int i = 0; i < kWrites; ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0x0F);
+    ssg.opn_write(0x55, 8, value);
+    ssg_stream.insert(ssg_stream.end(), {8, value});
+  }
+  ssg.opn_write(0x55, 0x2F, 0).opn_write(0x55, 2, 0x80).wait_50th().end();
+  ssg_stream.insert(ssg_stream.end(), {0, 0x40, 1, 0, 11, 0, 12, 4, 2, 0x20});
+
+  struct Case {
+    const char* what;
+    ConversionOptions options;
+    const VgmBuilder& vgm;
+    const Bytes& stream;
+  };
+  const Case cases[] = {
+      {"AY, --clock", {.target_clock = 3546800}, ay, ay_stream},
+      {"AY, --clock, --keep-time", {.keep_time = true, .target_clock = 3546800}, ay, ay_stream},
+      {"SSG, its prescaler", kSsg, ssg, ssg_stream},
+      {"SSG, its prescaler, --keep-time", {.keep_time = true, .ssg = true}, ssg, ssg_stream},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Converted run = convert(c.vgm, c.options);
     ASSERT_EQ(run.files.size(), 1U);
     EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
   }

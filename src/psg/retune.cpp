@@ -49,6 +49,23 @@ double start_clock(const ConversionState& state, std::size_t chip) {
   return vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[chip]);
 }
 
+// Stops at the first write to an SSG's prescaler.
+class PrescalerWriteFinder {
+ public:
+  explicit PrescalerWriteFinder(const SsgSource& source) : source_(source) {}
+
+  std::array<std::uint8_t, 2> ssg_opcodes() const { return source_.opcodes; }
+  std::uint8_t ssg_registers() const { return source_.registers; }
+  static bool ssg_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) { return true; }
+  static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* command) {
+    return !vgm::is_prescaler_register(command[1]);
+  }
+  static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
+
+ private:
+  const SsgSource& source_;
+};
+
 double target_clock(const ConversionState& state) {
   if (state.options.target_clock != 0) return state.options.target_clock;
   return state.ssg.kind != OpnKind::none ? start_clock(state, 0) : ay_clock(state);
@@ -112,7 +129,8 @@ void ChipRetuner::put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray
 }
 
 WriteRetuner::WriteRetuner(const ConversionState& state)
-    : kind_(state.ssg.kind),
+    : state_(state),
+      kind_(state.ssg.kind),
       chip_clock_(state.ssg.chip_clock),
       select_(state.ssg.start_select),
       target_(target_clock(state)) {
@@ -148,6 +166,21 @@ void WriteRetuner::change_clock(std::size_t chip, std::uint8_t prescaler_registe
   ++changed_clocks_;
   retuner.set_clocks(clock, target_);
   retuner.rewrite_periods(buffer_);
+}
+
+// At the first prescaler write of the music, before the frame that holds
+// it: the frames before passed unseen, so the period registers the log has
+// written up to that write are followed from the input, once. The values the
+// walk restates there do the same, but may not reach the retuning.
+void WriteRetuner::recall_periods_written() {
+  const std::span<const std::uint8_t> bytes(state_.file_bytes);
+  PrescalerWriteFinder finder(state_.ssg);
+  const vgm::WalkStop first = vgm::walk_commands(bytes, state_.ssg.music_start, state_.end_pos, finder);
+  vgm::SsgRegisters registers(bytes, state_.ssg, state_.data_pos);
+  registers.catch_up(first.pos);
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+    registers.each_period(chip, [&](std::uint8_t reg, std::uint8_t value) { chips_[chip].follow(reg, value); });
+  }
 }
 
 RetuneCounts WriteRetuner::counts() const {

@@ -15,9 +15,10 @@
 //   the walk hands over once the music has started, after the period
 //   registers written so far, restated as written): from then on its
 //   periods are rescaled from the new clock, and those written before are
-//   written again, rescaled. In a frame whose writes outgrow the slicer's
-//   buffer (1 MiB: crafted logs only) the restated values may be missing,
-//   and the periods written again then come from the last ones retuned.
+//   written again, rescaled. The first such write of the music recalls,
+//   from the input, the periods of the frames that passed unseen before it:
+//   in a frame whose writes outgrow the slicer's buffer (2,048 writes at
+//   first), the restated values may not reach the retuning.
 
 #include <array>
 #include <cstddef>
@@ -89,14 +90,19 @@ class WriteRetuner {
     if (chips_[chip].keeps_periods() && !clock_changes_) return writes;
     return retuned(chip, writes);
   }
-  // From the next frame on, prescaler writes are looked for.
-  void clock_change() { clock_changes_ = true; }
+  // From the frame in progress on, prescaler writes are looked for.
+  void clock_change() {
+    if (!clock_changes_) recall_periods_written();
+    clock_changes_ = true;
+  }
   RetuneCounts counts() const;
 
  private:
   std::span<const std::uint8_t> retuned(std::size_t chip, std::span<const std::uint8_t> writes);
   void change_clock(std::size_t chip, std::uint8_t prescaler_register);
+  void recall_periods_written();
 
+  const ConversionState& state_;
   std::array<ChipRetuner, 2> chips_;
   OpnKind kind_;
   std::uint32_t chip_clock_;

@@ -35,8 +35,10 @@ const OpnChip* first_declared(const ConversionState& state) {
   return nullptr;
 }
 
-// The prescaler writes before the first wait that lets time pass set the
-// clock the music starts at; the walk stops at that wait.
+// The prescaler writes before the first wait that lets time pass and may
+// close a frame (0x61, 0x62, 0x63) set the clock the music starts at; the
+// walk stops at that wait. The short waits (0x70-0x7F) of a chip's set-up
+// never make a frame on their own, so they do not start the music.
 class StartFinder {
  public:
   explicit StartFinder(SsgSource& source) : source_(source) {}
@@ -46,10 +48,7 @@ class StartFinder {
     source_.music_start = pos;
     return false;
   }
-  bool short_wait(std::uint64_t pos, std::uint32_t /*samples*/) {
-    source_.music_start = pos;
-    return false;
-  }
+  static bool short_wait(std::uint64_t /*pos*/, std::uint32_t /*samples*/) { return true; }
   bool other_chip(std::uint64_t /*pos*/, const std::uint8_t* command) {
     for (std::size_t chip = 0; chip < 2; ++chip) {
       if (command[0] == source_.opcodes[chip] && vgm::is_prescaler_register(command[1])) {

@@ -60,7 +60,7 @@ unsigned declared_opn_chips(const ConversionState& state);
 // YM2203, YM2608, YM2610, becomes the source of the writes converted
 // (state.ssg), with its dual bit (state.dual) and the prescaler setting of
 // each chip when the music starts, read from the commands before the first
-// wait. False, with nothing changed, when the header declares none.
+// 0x61-0x63 wait that lets time pass. False, with nothing changed, when the header declares none.
 bool select_ssg(ConversionState& state);
 
 // A file whose header declares an OPN chip, that holds SSG writes of the
