@@ -6,13 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "io/file_identity.h"
 #include "io/file_system.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -20,8 +15,6 @@ namespace {
 
 constexpr std::string_view kVgzEnding = ".vgz";
 constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
-
-using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -41,26 +34,6 @@ bool to_utf8(const fs::path& path, std::string& utf8) {
     return false;
   }
 }
-
-#ifdef _WIN32
-std::optional<FolderIdentity> identity_of(const fs::path& folder) {
-  const HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        std::uint64_t{info.nFileIndexHigh} << 32U | std::uint64_t{info.nFileIndexLow}};
-}
-#else
-std::optional<FolderIdentity> identity_of(const fs::path& folder) {
-  struct stat status {};
-  if (stat(folder.c_str(), &status) != 0) return std::nullopt;
-  return FolderIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-#endif
 
 // What an entry that is neither a regular file nor a folder is.
 SkippedKind kind_of(fs::file_type type) {
@@ -98,7 +71,7 @@ class FolderWalk {
 
  private:
   void read_folder(const fs::path& folder) {
-    if (const auto identity = identity_of(folder); identity && !listed_.insert(*identity).second) {
+    if (const auto identity = file_identity(folder); identity && !listed_.insert(*identity).second) {
       // The folder named a second time is told of under its own name.
       return skip(folder == root_ ? folder : folder.parent_path(), SkippedKind::seen_folder);
     }
