@@ -100,6 +100,13 @@ TEST(ArchiveRun, FolderLayouts) {
            "cannot convert link/song.vgz: its output link/song.psg is written from real/song.vgm in this run\n" +
            summary(1, 1),
        1, {"real/song.psg"}},
+      {"songs of one name in two folders are two files",
+       [](const TempDir& dir) {
+         write_file(dir / "pack/a/song.vgm", kSong);
+         write_file(dir / "pack/b/song.vgm", kSong);
+       },
+       "pack", name_line("pack/a/song.vgm") + kSongReport + name_line("pack/b/song.vgm") + kSongReport + summary(2, 0),
+       0, {"pack/a/song.psg", "pack/b/song.psg"}},
       {"names that differ in case only are two files in a folder that tells them apart",
        [](const TempDir& dir) {
          write_file(dir / "pack/Song.vgm", kSong);
