@@ -150,7 +150,12 @@ std::vector<std::string> escaped_pieces(const std::string& path) {
 
 std::string escaped_path(const std::string& path) {
   std::string escaped;
-  for (const std::string& piece : escaped_pieces(path)) escaped += piece;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const auto [piece, length] = escaped_character(rest, kEscapeBackslash && escape_backslashes);
+    escaped += piece;
+    rest.remove_prefix(length);
+  }
   return escaped;
 }
 

@@ -164,6 +164,7 @@ std::vector<OutputClaims::Input> output_candidates(const std::vector<Input>& inp
     for (const bool gzip : {false, true}) {
       ConversionState names;
       const std::string name = name_for_outputs(input.path, gzip);
+      if (gzip && name == input.path) break;  // named as it would be as plain VGM
       if (input.kind == Input::Kind::listed_file) {
         build_output_names_in_folder(names, name);
       } else {

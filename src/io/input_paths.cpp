@@ -84,10 +84,9 @@ class FolderWalk {
   // Regular files are taken, folders read, links followed to files only;
   // anything else is counted and left alone.
   void take(const fs::directory_entry& entry) {
-    std::error_code ignored;
-    const fs::file_type own_type = entry.symlink_status(ignored).type();
-    const fs::file_type type = entry.status(ignored).type();
-    if (own_type == fs::file_type::directory) return pending_.push_back(entry.path());
+    bool link = false;
+    const fs::file_type type = followed_type(entry, link);
+    if (type == fs::file_type::directory && !link) return pending_.push_back(entry.path());
     if (type == fs::file_type::directory) return skip(entry.path().parent_path(), SkippedKind::folder_link);
     // A broken link is listed: reading it names what is wrong.
     const bool readable = type == fs::file_type::regular || type == fs::file_type::not_found;
@@ -97,6 +96,17 @@ class FolderWalk {
       return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
     }
     if (has_vgm_name(utf8)) listing_.files.push_back(std::move(utf8));
+  }
+
+  // The type of what entry names, links followed, and whether it is a link.
+  // The listing tells the type of most entries itself (d_type), so that a
+  // regular file or a folder costs no call to the system.
+  static fs::file_type followed_type(const fs::directory_entry& entry, bool& link) {
+    std::error_code ignored;
+    link = entry.is_symlink(ignored);
+    if (!link && entry.is_regular_file(ignored)) return fs::file_type::regular;
+    if (!link && entry.is_directory(ignored)) return fs::file_type::directory;
+    return entry.status(ignored).type();
   }
 
   void skip(const fs::path& folder, SkippedKind kind) {
