@@ -41,6 +41,11 @@ struct OpenedInput {
 
 OpenedInput failed_open(LoadStatus status, int error) { return {nullptr, {status, error}, 0}; }
 
+// The reads below fill buffers of their own, of the whole file or of large
+// pieces: a stream buffer would only add a copy, an allocation and, in
+// glibc, an fstat call for each file.
+void unbuffered(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
+
 #ifdef _WIN32
 OpenedInput open_input(const std::string& path) {
   errno = 0;
@@ -50,6 +55,7 @@ OpenedInput open_input(const std::string& path) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
   const long long size = _filelengthi64(_fileno(file.get()));
   if (GetFileType(handle) != FILE_TYPE_DISK || size < 0) return failed_open(LoadStatus::not_regular, 0);
+  unbuffered(file.get());
   return {std::move(file), {}, static_cast<std::uint64_t>(size)};
 }
 #else
@@ -76,6 +82,7 @@ OpenedInput open_input(const std::string& path) {
     ::close(fd);
     return failed_open(LoadStatus::cannot_open, error);
   }
+  unbuffered(file.get());
   return {std::move(file), {}, static_cast<std::uint64_t>(status.st_size)};
 }
 #endif
