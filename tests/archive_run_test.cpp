@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace report_text;
 
 const Bytes kSong = VgmBuilder().write(7, 0x38).wait_50th().write(8, 15).wait_50th().end().build();
+const Bytes kDualSong = VgmBuilder().dual().write(7, 0x38).wait_50th().write(0x88, 15).wait_50th().end().build();
 const Bytes kSongPsg = psg_file({7, 0x38, 0xFF, 8, 15});
 const std::string kSongReport = kSingle50Hz + kDone;
 
@@ -88,6 +89,56 @@ TEST(ArchiveRun, FolderLayouts) {
        name_line("coll.vgm.d/a.vgm") + kSongReport + name_line("coll.vgm.d/sub.vgm/b.vgm") + kSongReport +
            summary(2, 0),
        0, {"coll.vgm.d/a.psg", "coll.vgm.d/sub.vgm/b.psg"}},
+      {"a folder reached through a link to it is the folder itself",
+       [](const TempDir& dir) {
+         write_file(dir / "real/song.vgm", kSong);
+         write_file(dir / "real/song.vgz", gzip(kSong));
+         fs::create_directory_symlink("real", dir / "link");
+       },
+       "real/song.vgm link/song.vgz",
+       name_line("real/song.vgm") + kSongReport + name_line("link/song.vgz") +
+           "cannot convert link/song.vgz: its output link/song.psg is written from real/song.vgm in this run\n" +
+           summary(1, 1),
+       1, {"real/song.psg"}},
+      {"songs of one name in two folders are two files",
+       [](const TempDir& dir) {
+         write_file(dir / "pack/a/song.vgm", kSong);
+         write_file(dir / "pack/b/song.vgm", kSong);
+       },
+       "pack", name_line("pack/a/song.vgm") + kSongReport + name_line("pack/b/song.vgm") + kSongReport + summary(2, 0),
+       0, {"pack/a/song.psg", "pack/b/song.psg"}},
+      {"names that differ in case only are two files in a folder that tells them apart",
+       [](const TempDir& dir) {
+         write_file(dir / "pack/Song.vgm", kSong);
+         write_file(dir / "pack/song.vgz", gzip(kSong));
+       },
+       "pack/Song.vgm pack/song.vgz",
+       name_line("pack/Song.vgm") + kSongReport + name_line("pack/song.vgz") + kSongReport + summary(2, 0), 0,
+       {"pack/Song.psg", "pack/song.psg"}},
+      // A folder that finds a file under its name with the case of its
+      // letters swapped ignores case, as a FAT stick or a Windows or macOS
+      // volume does; a hard link makes one anywhere.
+      {"names that differ in case only are one file in a folder that ignores case",
+       [](const TempDir& dir) {
+         write_file(dir / "pack/Song.vgm", kSong);
+         fs::create_hard_link(dir / "pack/Song.vgm", dir / "pack/sONG.VGM");
+         write_file(dir / "pack/song.vgz", gzip(kSong));
+       },
+       "pack/Song.vgm pack/song.vgz",
+       name_line("pack/Song.vgm") + kSongReport + name_line("pack/song.vgz") +
+           "cannot convert pack/song.vgz: its output pack/song.psg is written from pack/Song.vgm in this run\n" +
+           summary(1, 1),
+       1, {"pack/Song.psg"}},
+      {"of two outputs written already, the first is named",
+       [](const TempDir& dir) {
+         write_file(dir / "song.1.vgm", kSong);
+         write_file(dir / "song.2.vgm", kSong);
+         write_file(dir / "song.vgm", kDualSong);
+       },
+       "song.1.vgm song.2.vgm song.vgm",
+       name_line("song.1.vgm") + kSongReport + name_line("song.2.vgm") + kSongReport + name_line("song.vgm") +
+           "cannot convert song.vgm: its output song.1.psg is written from song.1.vgm in this run\n" + summary(2, 1),
+       1, {"song.1.psg", "song.2.psg"}},
       {"an uncompressed file named .vgz keeps its whole name",
        [](const TempDir& dir) { write_file(dir / "pack/plain.vgz", kSong); }, "pack",
        name_line("pack/plain.vgz") + kSongReport + summary(1, 0), 0, {"pack/plain.vgz.psg"}},

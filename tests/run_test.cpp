@@ -4,7 +4,10 @@
 
 #include "cli_runner.h"
 #include "driver/command_line.h"
+#include "driver/output_claims.h"
 #include "fixtures.h"
+#include "io/input_file.h"
+#include "io/same_file.h"
 #include "gzip.h"
 #include "report_text.h"
 #include "vgm_builder.h"
@@ -170,6 +173,67 @@ TEST(ParseCommandLine, OptionsOnlyBeforeTheDoubleDash) {
     EXPECT_EQ(line.action, c.action) << c.argv.size();
     EXPECT_EQ(line.paths, c.paths) << c.argv.size();
   }
+}
+
+// Of several bad values, the first is named, on one line.
+TEST(ParseCommandLine, TheFirstBadValueIsNamed) {
+  const std::vector<const char*> argv{"tickdump", "--rate=0", "--clock=0", "-j", "0", "a.vgm"};
+  const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(line.action, CommandLine::Action::error);
+  EXPECT_EQ(line.error, "--rate=0: give a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828");
+}
+
+// A VGM file's offsets count 32 bits of bytes: a file of exactly 4 GiB is
+// read, a byte more is refused.
+TEST(LoadInput, FourGibIsNotTooLarge) {
+  EXPECT_FALSE(too_large_for_vgm(std::uint64_t{1} << 32));
+  EXPECT_TRUE(too_large_for_vgm((std::uint64_t{1} << 32) + 1));
+}
+
+// tickdump coll.vgm.d/*.vgm names every output coll.psg: the first input
+// writes it and every other fails, and the claims keep one entry per input
+// and file, not one per pair of inputs.
+TEST(OutputClaims, ManyInputsOfOneOutputName) {
+  constexpr std::size_t kInputs = 10000;
+  std::vector<OutputClaims::Input> inputs(kInputs);
+  for (std::size_t i = 0; i < kInputs; ++i) {
+    inputs[i].path = "coll.vgm.d/" + std::to_string(i) + ".vgm";
+    // Named as plain VGM and as gzip, the same three names twice.
+    for (int naming = 0; naming < 2; ++naming) {
+      inputs[i].outputs.push_back({"coll.psg", "single"});
+      inputs[i].outputs.push_back({"coll.1.psg", "first"});
+      inputs[i].outputs.push_back({"coll.2.psg", "second"});
+    }
+  }
+  OutputClaims claims(std::move(inputs));
+  EXPECT_EQ(claims.size(), 3 * kInputs);
+  const std::string single[] = {"coll.psg"};
+  EXPECT_FALSE(claims.claim(0, single));
+  for (std::size_t i = 1; i < kInputs; ++i) {
+    const auto clash = claims.claim(i, single);
+    ASSERT_TRUE(clash) << i;
+    EXPECT_EQ(clash->output, "coll.psg");
+    EXPECT_EQ(clash->earlier, "coll.vgm.d/0.vgm");
+  }
+}
+
+// A folder that ignores case compares names in upper case, letters outside
+// ASCII too; bytes that are not UTF-8 stay as they are.
+TEST(SameFile, NamesInUpperCase) {
+  struct Case {
+    std::string name;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"Song.psg", "SONG.PSG"},
+      {"\xC3\xA4pfel.psg", "\xC3\x84PFEL.PSG"},                  // ä
+      {"\xCF\x83\xCF\x82", "\xCE\xA3\xCE\xA3"},                // σ and final ς are both Σ
+      {"\xD0\xBF\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F", "\xD0\x9F\xD0\x95\xD0\xA1\xD0\x9D\xD0\xAF"},  // песня
+      {"stra\xC3\x9F" "e", "STRA\xC3\x9F" "E"},                    // ß has no upper case of one letter
+      {"latin1-\xE9t\xE9", "LATIN1-\xE9T\xE9"},
+      {"\xE6\x9B\xB2 1.psg", "\xE6\x9B\xB2 1.PSG"},              // 曲: no case
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_in_upper_case(c.name), c.upper) << c.upper;
 }
 
 }  // namespace

@@ -105,11 +105,12 @@ Character decode_utf8(std::string_view bytes) {
 }
 
 // Characters a terminal acts on rather than shows: C0 and C1 controls, DEL,
-// and the bidirectional embeddings, overrides and isolates, which can make a
-// name read as another.
+// and every bidirectional formatting character (the Arabic letter mark, the
+// left-to-right and right-to-left marks, the embeddings, overrides and
+// isolates), which can make a name read as another.
 bool is_control(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
-         (code >= 0x2066 && code <= 0x2069);
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 std::string hex_escape(const char* format, unsigned value) {
@@ -149,7 +150,12 @@ std::vector<std::string> escaped_pieces(const std::string& path) {
 
 std::string escaped_path(const std::string& path) {
   std::string escaped;
-  for (const std::string& piece : escaped_pieces(path)) escaped += piece;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const auto [piece, length] = escaped_character(rest, kEscapeBackslash && escape_backslashes);
+    escaped += piece;
+    rest.remove_prefix(length);
+  }
   return escaped;
 }
 

@@ -16,7 +16,8 @@
 #include "vgm/commands.h"
 
 // path as it is printed: its C0 and C1 controls, DEL and bidirectional
-// controls written as \n, \t, \r, \xHH or \uHHHH, each byte that is not
+// formatting characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
+// to U+2069) written as \n, \t, \r, \xHH or \uHHHH, each byte that is not
 // part of well-formed UTF-8 as \xHH, and, in a run over several files (but
 // on Windows, where it separates folders), a backslash as \\. No file name
 // can then pass for a line of the report, move the cursor, or read as another.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
-#include <map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -15,14 +13,16 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/output_claims.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 #include "driver/report.h"
 #include "driver/signals.h"
-#include "io/file_system.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
+#include "io/same_file.h"
+#include "io/system_file.h"
 #include "psg/writer.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
@@ -44,117 +44,6 @@ struct Input {
 };
 
 bool is_counted(const Input& input) { return input.kind != Input::Kind::skipped; }
-
-// An output path as the file system tells files apart, so that "./a.psg"
-// and "a.psg" are one file: made absolute from the working folder of the run.
-std::string output_key(const std::filesystem::path& working_folder, const std::string& output) {
-  std::string key = generic_utf8_path((working_folder / file_system_path(output)).lexically_normal());
-#ifdef _WIN32
-  // File names there are the same in either letter case.
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-#endif
-  return key;
-}
-
-std::filesystem::path working_folder() {
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::current_path(error);
-  return error ? std::filesystem::path() : folder;
-}
-
-// The outputs the inputs of a run write, taken in the order of the inputs
-// whatever order they are converted in, so that of two inputs that would
-// write one file, the earlier is converted and the later not, on any number
-// of threads. An input waits only for the earlier inputs that could write
-// one of its files (named alike before they are loaded), so that inputs of
-// other names are never held up. Each input has its turn once, by claim()
-// or pass().
-class OutputClaims {
- public:
-  struct Clash {
-    std::string output;
-    std::string earlier;  // the input that writes it
-  };
-
-  // candidates: for each input, every output path it could write.
-  explicit OutputClaims(const std::vector<std::vector<std::string>>& candidates)
-      : waits_for_(candidates.size()), done_(candidates.size(), false) {
-    std::map<std::string, std::vector<std::size_t>> inputs_by_key;
-    for (std::size_t index = 0; index < candidates.size(); ++index) {
-      for (const std::string& candidate : candidates[index]) {
-        std::vector<std::size_t>& named_alike = inputs_by_key[output_key(working_folder_, candidate)];
-        if (!named_alike.empty() && named_alike.back() == index) continue;  // a name it could write twice
-        waits_for_[index].insert(waits_for_[index].end(), named_alike.begin(), named_alike.end());
-        named_alike.push_back(index);
-      }
-    }
-  }
-
-  // Once the earlier inputs that could write one of names have had their
-  // turn: the first of names that one of them writes, or none, and then
-  // names are index's own.
-  std::optional<Clash> claim(std::size_t index, const std::string& input, std::span<const std::string> names) {
-    std::unique_lock lock(mutex_);
-    turn_changed_.wait(lock, [&] {
-      return std::all_of(waits_for_[index].begin(), waits_for_[index].end(), [&](std::size_t i) { return done_[i]; });
-    });
-    std::optional<Clash> clash;
-    for (const std::string& name : names) {
-      const auto owner = owners_.find(output_key(working_folder_, name));
-      if (owner != owners_.end()) {
-        clash = Clash{name, owner->second};
-        break;
-      }
-    }
-    if (!clash) {
-      for (const std::string& name : names) owners_.emplace(output_key(working_folder_, name), input);
-    }
-    end_turn(index);
-    return clash;
-  }
-
-  // An input that writes nothing has its turn.
-  void pass(std::size_t index) {
-    const std::lock_guard lock(mutex_);
-    end_turn(index);
-  }
-
- private:
-  void end_turn(std::size_t index) {
-    done_[index] = true;
-    turn_changed_.notify_all();
-  }
-
-  const std::filesystem::path working_folder_ = working_folder();
-  std::vector<std::vector<std::size_t>> waits_for_;  // earlier inputs named alike
-  std::mutex mutex_;
-  std::condition_variable turn_changed_;
-  std::vector<bool> done_;
-  std::map<std::string, std::string> owners_;  // by output_key
-};
-
-// The turn of one input, passed when it claims nothing: it failed before its
-// outputs were known, or it is no VGM file.
-class Turn {
- public:
-  Turn(OutputClaims& claims, std::size_t index) : claims_(claims), index_(index) {}
-  ~Turn() {
-    if (!taken_) claims_.pass(index_);
-  }
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-
-  std::optional<OutputClaims::Clash> claim(const std::string& input, std::span<const std::string> names) {
-    taken_ = true;
-    return claims_.claim(index_, input, names);
-  }
-
- private:
-  OutputClaims& claims_;
-  std::size_t index_;
-  bool taken_ = false;
-};
 
 // What became of one input of a run.
 struct Outcome {
@@ -182,7 +71,7 @@ Outcome convert_file(const std::string& path, bool listed, Turn* turn, const Con
   }
   // The header says how many outputs there are; a file that is no VGM writes none.
   if (turn != nullptr && read_header(state)) {
-    if (const auto clash = turn->claim(path, output_names(state))) {
+    if (const auto clash = turn->claim(output_names(state))) {
       print_same_output(path, clash->output, clash->earlier);
       return {};
     }
@@ -253,25 +142,42 @@ struct Tally {
   }
 };
 
+// The part of input, up to the end of the part that the naming of its
+// outputs cut, which names an existing entry of the outputs' folder: the
+// input itself, or a folder of it (music/a.vgm.old for music/a.psg).
+std::string entry_beside_outputs(const std::string& input, std::size_t cut) {
+  return input.substr(0, input.find_first_of(system_file::kSeparators, cut));
+}
+
 // Every output path an input could write, whether it is gzip or not, one
-// chip or two.
-std::vector<std::vector<std::string>> output_candidates(const std::vector<Input>& inputs) {
-  std::vector<std::vector<std::string>> candidates(inputs.size());
+// chip or two, each with the key of the file it names. Every folder's way of
+// comparing names is learnt before the first key, so that each folder
+// compares all its names one way.
+std::vector<OutputClaims::Input> output_candidates(const std::vector<Input>& inputs) {
+  constexpr std::size_t kPsgEnding = std::string_view(".psg").size();
+  SameFileKeys keys;
+  std::vector<OutputClaims::Input> candidates(inputs.size());
   for (std::size_t index = 0; index < inputs.size(); ++index) {
     const Input& input = inputs[index];
     if (input.kind != Input::Kind::named_file && input.kind != Input::Kind::listed_file) continue;
+    candidates[index].path = input.path;
     for (const bool gzip : {false, true}) {
       ConversionState names;
       const std::string name = name_for_outputs(input.path, gzip);
+      if (gzip && name == input.path) break;  // named as it would be as plain VGM
       if (input.kind == Input::Kind::listed_file) {
         build_output_names_in_folder(names, name);
       } else {
         build_output_names(names, name);
       }
+      keys.learn(entry_beside_outputs(input.path, names.single_name.size() - kPsgEnding));
       for (const std::string* output : {&names.single_name, &names.dual_names[0], &names.dual_names[1]}) {
-        candidates[index].push_back(*output);
+        candidates[index].outputs.push_back({*output, {}});
       }
     }
+  }
+  for (OutputClaims::Input& candidate : candidates) {
+    for (OutputClaims::Output& output : candidate.outputs) output.key = keys.key(output.path);
   }
   return candidates;
 }

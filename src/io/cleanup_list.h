@@ -12,10 +12,12 @@ inline constexpr int kMostListedTemporaries = 2 * 64;
 int list_temporary(const std::string& path);
 // Takes the path of slot off the list (a slot of -1 is none).
 void unlist_temporary(int slot);
-// Around the creation of a listed file, so that a file another thread
+// Around the listing and creation of a file, so that a file another thread
 // creates while a signal ends the run is removed too: the handler waits for
-// creations under way, and none starts once it has begun. False, creating
-// nothing, once the run is ending.
+// creations under way, and none starts once it has begun. A path is listed
+// only after begin_creating_temporary() has returned true, so that no slot is
+// written while the handler reads the list. False, creating nothing, once the
+// run is ending.
 bool begin_creating_temporary();
 void end_creating_temporary();
 // Removes every listed file, once the creations under way have ended. Safe in

@@ -41,6 +41,11 @@ struct OpenedInput {
 
 OpenedInput failed_open(LoadStatus status, int error) { return {nullptr, {status, error}, 0}; }
 
+// The reads below fill buffers of their own, of the whole file or of large
+// pieces: a stream buffer would only add a copy, an allocation and, in
+// glibc, an fstat call for each file.
+void unbuffered(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
+
 #ifdef _WIN32
 OpenedInput open_input(const std::string& path) {
   errno = 0;
@@ -50,6 +55,7 @@ OpenedInput open_input(const std::string& path) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
   const long long size = _filelengthi64(_fileno(file.get()));
   if (GetFileType(handle) != FILE_TYPE_DISK || size < 0) return failed_open(LoadStatus::not_regular, 0);
+  unbuffered(file.get());
   return {std::move(file), {}, static_cast<std::uint64_t>(size)};
 }
 #else
@@ -76,6 +82,7 @@ OpenedInput open_input(const std::string& path) {
     ::close(fd);
     return failed_open(LoadStatus::cannot_open, error);
   }
+  unbuffered(file.get());
   return {std::move(file), {}, static_cast<std::uint64_t>(status.st_size)};
 }
 #endif
@@ -94,7 +101,7 @@ LoadResult too_large(InputBytes& bytes) {
 // The rest of an uncompressed file, after the start already read.
 LoadResult read_plain(std::FILE* file, std::span<const std::uint8_t> start, std::uint64_t expected,
                       InputBytes& bytes) {
-  if (expected > kLargestInputFile || expected >= SIZE_MAX) return too_large(bytes);
+  if (too_large_for_vgm(expected) || expected >= SIZE_MAX) return too_large(bytes);
   // Reading up to the end of the file rather than trusting its size: the
   // file may grow or shrink while it is read. One byte more than expected,
   // so that the first read already meets the end.
@@ -107,7 +114,7 @@ LoadResult read_plain(std::FILE* file, std::span<const std::uint8_t> start, std:
     filled += std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
     if (std::ferror(file)) return read_failure(bytes);
     if (filled < bytes.size()) break;  // a short read without an error is the end of the file
-    if (filled > kLargestInputFile) return too_large(bytes);
+    if (too_large_for_vgm(filled)) return too_large(bytes);
     bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{bytes.size()} * 2, kLargestInputFile + 1)));
   }
   bytes.resize(filled);
@@ -146,6 +153,8 @@ LoadResult read_gzip(std::FILE* file, std::span<const std::uint8_t> start, std::
 }
 
 }  // namespace
+
+bool too_large_for_vgm(std::uint64_t size) { return size > kLargestInputFile; }
 
 LoadResult load_input(InputBytes& bytes, const std::string& path) {
   const OpenedInput input = open_input(path);

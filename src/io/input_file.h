@@ -21,6 +21,10 @@ enum class LoadStatus : std::uint8_t {
 // The most a VGM file can hold: its offsets are 32-bit counts.
 inline constexpr std::uint64_t kLargestInputFile = std::uint64_t{1} << 32;
 
+// True when a file of size bytes holds more than a VGM file can: a file of
+// exactly 4 GiB is read.
+bool too_large_for_vgm(std::uint64_t size);
+
 struct LoadResult {
   LoadStatus status = LoadStatus::loaded;
   int error = 0;

@@ -6,13 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "io/file_identity.h"
 #include "io/file_system.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -20,8 +15,6 @@ namespace {
 
 constexpr std::string_view kVgzEnding = ".vgz";
 constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
-
-using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -41,26 +34,6 @@ bool to_utf8(const fs::path& path, std::string& utf8) {
     return false;
   }
 }
-
-#ifdef _WIN32
-std::optional<FolderIdentity> identity_of(const fs::path& folder) {
-  const HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        std::uint64_t{info.nFileIndexHigh} << 32U | std::uint64_t{info.nFileIndexLow}};
-}
-#else
-std::optional<FolderIdentity> identity_of(const fs::path& folder) {
-  struct stat status {};
-  if (stat(folder.c_str(), &status) != 0) return std::nullopt;
-  return FolderIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-#endif
 
 // What an entry that is neither a regular file nor a folder is.
 SkippedKind kind_of(fs::file_type type) {
@@ -98,7 +71,7 @@ class FolderWalk {
 
  private:
   void read_folder(const fs::path& folder) {
-    if (const auto identity = identity_of(folder); identity && !listed_.insert(*identity).second) {
+    if (const auto identity = file_identity(folder); identity && !listed_.insert(*identity).second) {
       // The folder named a second time is told of under its own name.
       return skip(folder == root_ ? folder : folder.parent_path(), SkippedKind::seen_folder);
     }
@@ -111,10 +84,9 @@ class FolderWalk {
   // Regular files are taken, folders read, links followed to files only;
   // anything else is counted and left alone.
   void take(const fs::directory_entry& entry) {
-    std::error_code ignored;
-    const fs::file_type own_type = entry.symlink_status(ignored).type();
-    const fs::file_type type = entry.status(ignored).type();
-    if (own_type == fs::file_type::directory) return pending_.push_back(entry.path());
+    bool link = false;
+    const fs::file_type type = followed_type(entry, link);
+    if (type == fs::file_type::directory && !link) return pending_.push_back(entry.path());
     if (type == fs::file_type::directory) return skip(entry.path().parent_path(), SkippedKind::folder_link);
     // A broken link is listed: reading it names what is wrong.
     const bool readable = type == fs::file_type::regular || type == fs::file_type::not_found;
@@ -124,6 +96,17 @@ class FolderWalk {
       return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
     }
     if (has_vgm_name(utf8)) listing_.files.push_back(std::move(utf8));
+  }
+
+  // The type of what entry names, links followed, and whether it is a link.
+  // The listing tells the type of most entries itself (d_type), so that a
+  // regular file or a folder costs no call to the system.
+  static fs::file_type followed_type(const fs::directory_entry& entry, bool& link) {
+    std::error_code ignored;
+    link = entry.is_symlink(ignored);
+    if (!link && entry.is_regular_file(ignored)) return fs::file_type::regular;
+    if (!link && entry.is_directory(ignored)) return fs::file_type::directory;
+    return entry.status(ignored).type();
   }
 
   void skip(const fs::path& folder, SkippedKind kind) {

@@ -1,23 +1,24 @@
 #include "io/replacing_file.h"
 
 #include <cerrno>
-#include <random>
 
 #include "io/cleanup_list.h"
 #include "io/system_file.h"
 #include "io/temporary_name.h"
 
 ReplacingFile::ReplacingFile(std::string final_path) : final_path_(std::move(final_path)) {
-  std::mt19937_64 random(random_seed());
   // Another run's file of the same name is left alone: pick another name.
   for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-    temporary_path_ = temporary_name(final_path_, system_file::kSeparators, system_file::process_id(), random());
-    cleanup_slot_ = list_temporary(temporary_path_);
+    temporary_path_ =
+        temporary_name(final_path_, system_file::kSeparators, system_file::process_id(), temporary_name_random());
+    // Announced, then listed: once the handler has begun, no creation starts
+    // and no slot of the list is written while it reads them.
     if (!begin_creating_temporary()) {
-      forget_temporary();
+      temporary_path_.clear();
       fail(EINTR);
       return;
     }
+    cleanup_slot_ = list_temporary(temporary_path_);
     errno = 0;
     fd_ = system_file::create_exclusively(temporary_path_);
     const int reason = errno != 0 ? errno : EIO;

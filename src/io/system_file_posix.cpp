@@ -11,7 +11,11 @@ namespace system_file {
 
 const std::string_view kSeparators = "/";
 
-unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+// Asked once: a call to the system for each temporary name otherwise.
+unsigned long process_id() {
+  static const unsigned long id = static_cast<unsigned long>(getpid());
+  return id;
+}
 
 int create_exclusively(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

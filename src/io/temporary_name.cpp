@@ -21,6 +21,8 @@ std::string temporary_name(const std::string& final_path, std::string_view separ
   return final_path.substr(0, start) + "." + std::string(name) + suffix;
 }
 
+namespace {
+
 std::uint64_t random_seed() {
   const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   try {
@@ -29,4 +31,13 @@ std::uint64_t random_seed() {
   } catch (const std::exception&) {
     return now;
   }
+}
+
+}  // namespace
+
+// Seeded once per thread: a random device for each name cost 8 % of a run
+// over many small files (bench/README.md).
+std::uint64_t temporary_name_random() {
+  thread_local std::mt19937_64 generator(random_seed());
+  return generator();
 }

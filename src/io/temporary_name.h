@@ -11,7 +11,8 @@
 std::string temporary_name(const std::string& final_path, std::string_view separators, unsigned long pid,
                            std::uint64_t random);
 
-// The random part of temporary names. Where the system offers no random
-// device, the clock still makes a name no other run picks at the same moment;
-// a name taken anyway is skipped by the exclusive create.
-std::uint64_t random_seed();
+// The random part of a temporary name, from a generator each thread seeds
+// once from the system's random device and the clock. Where the system
+// offers no random device, the clock still makes a name no other run picks
+// at the same moment; a name taken anyway is skipped by the exclusive create.
+std::uint64_t temporary_name_random();

@@ -170,6 +170,33 @@ same_run_as_linux "vgz" "$pack" songs/more/b.vgz
 same_run_as_linux "several-at-once" "$pack" --jobs=4 songs coll.vgm.d songs/a.vgm
 same_run_as_linux "one-at-a-time" "$pack" -j 1 songs coll.vgm.d songs/a.vgm
 same_run_as_linux "version" "$pack" --version
+# A folder reached through a link to it is the folder itself: its song.vgz
+# writes the song.psg of real/song.vgm, and fails.
+linked="$work/linked"
+mkdir -p "$linked/real"
+cp "$inputs/demo.vgm" "$linked/real/song.vgm"
+gzip -c "$inputs/demo.vgm" >"$linked/real/song.vgz"
+ln -s real "$linked/link"
+same_run_as_linux "linked-folder" "$linked" real/song.vgm link/song.vgz
+
+# Windows finds a name in any letter case, letters outside ASCII too:
+# Song.vgm and song.vgz write one song.psg, Äpfel.vgm and äpfel.vgz one
+# äpfel.psg, and the second of each fails.
+dir="$work/letter-case"
+mkdir -p "$dir"
+cp "$inputs/demo.vgm" "$dir/Song.vgm"
+gzip -c "$inputs/demo.vgm" >"$dir/song.vgz"
+cp "$inputs/demo.vgm" "$dir/Äpfel.vgm"
+gzip -c "$inputs/demo.vgm" >"$dir/äpfel.vgz"
+run_in "$dir" "$exe" Song.vgm song.vgz Äpfel.vgm äpfel.vgz
+if [ "$(cat "$dir/.status")" = 1 ] &&
+  grep -qx 'cannot convert song.vgz: its output song.psg is written from Song.vgm in this run' "$dir/.out" &&
+  grep -qx 'cannot convert äpfel.vgz: its output äpfel.psg is written from Äpfel.vgm in this run' "$dir/.out" &&
+  grep -qx '== 2 files converted, 2 failed ==' "$dir/.out"; then
+  pass
+else
+  fail "names in another letter case: $(cat "$dir/.out")"
+fi
 
 dir="$work/usage"
 mkdir -p "$dir"
