@@ -20,7 +20,8 @@ class FrameConsumer {
   virtual ~FrameConsumer() = default;
   virtual void take_frame(std::size_t chip, const FrameRecord& record) = 0;
   // More writes of the frame last taken for the chip: a frame whose writes
-  // outgrow the slicer's buffer arrives in pieces.
+  // outgrow the slicer's buffer arrives in pieces, and so does the last
+  // frame of a looping log kept in time.
   virtual void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) = 0;
 };
 
@@ -39,5 +40,7 @@ vgm::WalkStop slice_frames(const ConversionState& state, FrameConsumer& consumer
 // time on a grid of frame_period samples whose phase the first tick gives;
 // the writes after the last wait are kept; the frames run on to the end of
 // the log, and the loop mark goes to the frame of the loop point's time, on
-// each chip. Returns where the walk stopped.
+// each chip. A looping log's frames end round(loop length / frame_period)
+// frames after the loop mark, the writes past them in the last. Returns
+// where the walk stopped.
 vgm::WalkStop slice_frames_keeping_time(const ConversionState& state, FrameConsumer& consumer);

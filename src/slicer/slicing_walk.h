@@ -187,6 +187,8 @@ class Slicer {
     pending_ += samples;  // never a boundary test on its own
     return true;
   }
+  // The frame the chip's writes go into now: the one counted when they are handed over.
+  std::int64_t frame_of_writes(std::size_t /*chip*/) const { return counter_; }
 
  private:
   const BoundaryOutcome& outcome_for(std::uint32_t samples) {

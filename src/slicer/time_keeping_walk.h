@@ -113,6 +113,8 @@ class TimeKeepingSlicer {
   }
   bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) { return advance(pos, samples); }
   bool short_wait(std::uint64_t pos, std::uint32_t samples) { return advance(pos, samples); }
+  // The frame the chip's writes go into now, until it is handed over.
+  std::int64_t frame_of_writes(std::size_t chip) const { return chips_[chip].frame; }
 
   // After the walk, which stopped at stop_pos: each chip's open frame, the
   // loop frame when no write reached it, and an empty frame at the PSG's

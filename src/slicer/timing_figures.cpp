@@ -13,12 +13,14 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::infinity();
 
-// The log's writes in the order the walk met them, and the frames the
-// slicer hands over: a frame of n writes takes the n oldest writes not yet
-// placed, so that a frame handed over late (a burst across an edge, a frame
-// held back at a loop's end) takes its own writes, and more writes of a
-// frame go where it went. The writes a retuning adds (kRestated, in an
-// SSG's frames) are the log's no more than they are placed by it.
+// The log's writes, gathered by the frame the slicer put them in while it
+// keeps that frame open or holds it back, and placed when it hands frames
+// over: a frame of n writes takes the n oldest writes not yet placed. A frame
+// handed over late (a burst across an edge, a frame held back at a loop's
+// end) so takes its own writes, and more writes of a frame (read again, or
+// at a loop's end the writes of the frames past the last) go where it went.
+// The writes a retuning adds (kRestated, in an SSG's frames) are the log's
+// no more than they are placed by it.
 class LandingTally {
  public:
   explicit LandingTally(const ConversionState& state, LandingProfile* profile = nullptr)
@@ -34,15 +36,18 @@ class LandingTally {
   bool is_log_write(std::uint8_t register_byte) const {
     return !marks_restated_ || (register_byte & vgm::kRestated) == 0;
   }
-  // A write of the log at time (samples), in the walk's order.
-  void write(std::size_t chip, std::uint64_t time) {
+  // A write of the log at time (samples), which the slicer put in frame.
+  void write(std::size_t chip, std::uint64_t time, std::int64_t frame) {
     ++figures_.chips[chip].writes;
-    std::vector<Run>& runs = unplaced_[chip];
-    if (runs.size() > placed_[chip] && runs.back().time == time) {
-      ++runs.back().count;
+    std::vector<Share>& shares = unplaced_[chip];
+    const auto at = static_cast<double>(time);
+    if (!shares.empty() && shares.back().frame == frame) {
+      ++shares.back().count;
+      shares.back().last = at;
     } else {
-      runs.push_back({time, 1});
+      shares.push_back({frame, 1, at, at});
     }
+    if (profile_ != nullptr) pending_times_[chip].push_back(time);
   }
   void frame(std::size_t chip, std::int32_t frame, std::span<const std::uint8_t> writes) {
     last_frame_[chip] = frame;
@@ -62,9 +67,12 @@ class LandingTally {
   }
 
  private:
-  struct Run {
-    std::uint64_t time;   // samples
-    std::uint64_t count;  // writes logged at that time, one after the other
+  // The writes of one frame of the slicer's, met one after the other: all
+  // of them go into the same frame of the PSG.
+  struct Share {
+    std::int64_t frame;   // as the slicer counted it when it took them
+    std::uint64_t count;  // not yet placed
+    double first, last;   // samples: the earliest and the latest time
   };
 
   std::uint64_t log_writes_in(std::span<const std::uint8_t> writes) const {
@@ -76,49 +84,57 @@ class LandingTally {
 
   // The chip's `count` oldest unplaced writes go into its frame last handed over.
   void place(std::size_t chip, std::uint64_t count) {
-    std::vector<Run>& runs = unplaced_[chip];
-    std::size_t& placed = placed_[chip];
+    std::vector<Share>& shares = unplaced_[chip];
     const double start = static_cast<double>(last_frame_[chip]) * figures_.frame_period;
-    while (count > 0 && placed < runs.size()) {
-      Run& run = runs[placed];
-      const std::uint64_t taken = std::min(count, run.count);
-      const double landing = start - static_cast<double>(run.time);
-      lowest_[chip] = std::min(lowest_[chip], landing);
-      highest_[chip] = std::max(highest_[chip], landing);
-      if (profile_ != nullptr) draw_landing(chip, run.time, landing);
+    while (count > 0 && !shares.empty()) {
+      Share& share = shares.front();
+      lowest_[chip] = std::min(lowest_[chip], start - share.last);
+      highest_[chip] = std::max(highest_[chip], start - share.first);
+      const std::uint64_t taken = std::min(count, share.count);
       figures_.chips[chip].kept += taken;
+      if (profile_ != nullptr) draw_landings(chip, start, taken);
       count -= taken;
-      run.count -= taken;
-      if (run.count == 0) ++placed;
-    }
-    if (placed == runs.size()) {
-      runs.clear();
-      placed = 0;
+      share.count -= taken;
+      if (share.count == 0) shares.erase(shares.begin());
     }
   }
 
-  void draw_landing(std::size_t chip, std::uint64_t time, double landing) {
+  // The next `count` pending writes' landings, each in the column of its time.
+  void draw_landings(std::size_t chip, double start, std::uint64_t count) {
+    std::vector<std::uint64_t>& times = pending_times_[chip];
+    std::size_t& drawn = drawn_[chip];
     const std::size_t columns = profile_->columns;
-    if (columns == 0) return;
     const double span = static_cast<double>(std::max<std::uint64_t>(profile_->log_samples, 1));
-    // Clamped before the conversion: a time past log_samples goes to the last column.
-    const double share = std::min(static_cast<double>(time) / span * static_cast<double>(columns),
-                                  static_cast<double>(columns - 1));
-    const auto column = static_cast<std::size_t>(share);
-    double& lowest = profile_->lowest[chip][column];
-    double& highest = profile_->highest[chip][column];
-    lowest = std::isnan(lowest) ? landing : std::min(lowest, landing);
-    highest = std::isnan(highest) ? landing : std::max(highest, landing);
+    for (; count > 0 && drawn < times.size(); --count, ++drawn) {
+      if (columns == 0) continue;
+      const double time = static_cast<double>(times[drawn]);
+      // Clamped before the conversion: a time past log_samples goes to the last column.
+      const double place = std::min(time / span * static_cast<double>(columns), static_cast<double>(columns - 1));
+      const auto column = static_cast<std::size_t>(place);
+      const double landing = start - time;
+      double& lowest = profile_->lowest[chip][column];
+      double& highest = profile_->highest[chip][column];
+      lowest = std::isnan(lowest) ? landing : std::min(lowest, landing);
+      highest = std::isnan(highest) ? landing : std::max(highest, landing);
+    }
+    if (drawn == times.size()) {
+      times.clear();
+      drawn = 0;
+    }
   }
 
   bool marks_restated_;
   TimingFigures figures_;
-  std::array<std::vector<Run>, 2> unplaced_;  // from placed_ on: the writes no frame has taken yet
-  std::array<std::size_t, 2> placed_{};
+  // By chip, oldest first: a few frames' worth at most, the frames the
+  // slicer has not handed over yet.
+  std::array<std::vector<Share>, 2> unplaced_;
   std::array<std::int32_t, 2> last_frame_{};
   std::array<double, 2> lowest_{kNone, kNone};
   std::array<double, 2> highest_{-kNone, -kNone};
   LandingProfile* profile_;
+  // For a profile only: the unplaced writes' times from drawn_ on.
+  std::array<std::vector<std::uint64_t>, 2> pending_times_;
+  std::array<std::size_t, 2> drawn_{};
 };
 
 class MeasuringConsumer final : public FrameConsumer {
@@ -145,7 +161,8 @@ class MeasuringWalk {
   void pass_loop_point() { slicer_.pass_loop_point(); }
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const bool go_on = slicer_.ay_write(pos, register_byte, value);
-    if (tally_.is_log_write(register_byte)) tally_.write(vgm::ay_chip(register_byte), time_);
+    const std::size_t chip = vgm::ay_chip(register_byte);
+    if (tally_.is_log_write(register_byte)) tally_.write(chip, time_, slicer_.frame_of_writes(chip));
     return go_on;
   }
   bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
