@@ -397,13 +397,14 @@ TEST(LogRenderer, WritesAtTheStartsOfFramesPlayAsThoseFrames) {
   }
 }
 
-// A seek gives each chip the writes before the moment at their own times:
+// A seek gives each chip the writes up to the moment at their own times:
 // from there, the very samples of a play from the start, which has been
 // silent so far (tones, noise and an envelope set up at level 0, turned up
-// later), and an envelope that fell to 0 before the moment stays silent.
+// from the sample after the moment on), and an envelope that fell to 0
+// before the moment stays silent.
 TEST(LogRenderer, ASeekFindsTheChipAsAPlayFromTheStartLeftIt) {
   const Log log{{0, 0, 77},    {0, 2, 201},  {0, 6, 3},    {0, 7, 0x30},  {0, 11, 30},   {0, 13, 14},
-                {1500, 4, 33}, {1500, 13, 10}, {3001, 1, 1}, {5000, 8, 15}, {5000, 9, 0x10}, {5000, 10, 9},
+                {1500, 4, 33}, {1500, 13, 10}, {3001, 1, 1}, {4411, 8, 15}, {5000, 9, 0x10}, {5000, 10, 9},
                 {6100, 0, 90}};
   player::LogRenderer played(writes_of(log), 8000, 1, {}), sought(writes_of(log), 8000, 1, {});
   EXPECT_TRUE(all_zero(rendered(played, 4410)));
