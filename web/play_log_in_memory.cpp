@@ -10,6 +10,7 @@
 // music its periods are rescaled to the clock it started at, as the
 // conversion rescales them, for a chip has one clock.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -190,7 +190,7 @@ class Player {
   }
 
   // The clock the chip plays at: the PSG files', or the log's own.
-  logClock() {
+  playedLogClock() {
     return this.song.logClock || this.clock;
   }
 
@@ -200,7 +200,7 @@ class Player {
     const origin = log ? this.song.logClockOrigin : this.song.clockOrigin;
     this.clockNote.textContent = clock
       ? `Chip clock ${clock.toLocaleString("en")} Hz, ${origin ?? "from the file"}.`
-      : `${this.song.clockSource}: played at ${(log ? this.logClock() : this.clock).toLocaleString("en")} Hz.`;
+      : `${this.song.clockSource}: played at ${(log ? this.playedLogClock() : this.clock).toLocaleString("en")} Hz.`;
   }
 
   // AY-3-8910 or YM2149, the file's own first; pin 26 low (the YM's clock
@@ -308,7 +308,7 @@ class Player {
     this.setState("starting");
     const settings = this.settings(context.sampleRate);
     // The log's periods were written for its own clock.
-    if (this.source === "log") settings.clock = this.logClock();
+    if (this.source === "log") settings.clock = this.playedLogClock();
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
       source: this.source, log: this.source === "log" ? this.song.log : null, ssg: Boolean(this.song.logSsg),
       settings, frame: Math.floor(this.position),
