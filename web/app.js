@@ -97,7 +97,8 @@ function addFiles(files) {
   convertNext();
 }
 
-// A job for the worker ("convert", "open" or "wav"), answered by its id.
+// A job for the worker ("convert", "open", "rate", "roll" or "wav"), answered
+// by its id, in turn.
 function ask(message, transfer = []) {
   const id = nextId++;
   return new Promise((settle) => {

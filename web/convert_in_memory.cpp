@@ -31,6 +31,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/conversion_state.h"
@@ -272,10 +273,11 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   return last.status;
 }
 
-// A frame rate typed on the page, as --rate reads it (in the C locale, as the
-// engine runs: the decimal point is a point); 0 when --rate refuses it.
-double td_rate_of(const char* text) {
-  if (!is_decimal(text)) return 0.0;
+// A frame rate typed on the page (size bytes of UTF-8, then a zero), as
+// --rate reads it (in the C locale, as the engine runs: the decimal point is
+// a point); 0 when --rate refuses it.
+double td_rate_of(const char* text, std::size_t size) {
+  if (!is_decimal(std::string_view(text, size))) return 0.0;
   const double rate = std::strtod(text, nullptr);
   return is_rate_in_range(rate) ? rate : 0.0;
 }

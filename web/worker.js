@@ -271,11 +271,11 @@ function buffersOf(result) {
 
 // A typed frame rate as --rate reads it, or 0 when --rate refuses it.
 function rateOf(module, text) {
-  const size = module.lengthBytesUTF8(text) + 1;
-  const pointer = allocate(module, size);
+  const size = module.lengthBytesUTF8(text);
+  const pointer = allocate(module, size + 1);
   try {
-    module.stringToUTF8(text, pointer, size);
-    return module._td_rate_of(pointer);
+    module.stringToUTF8(text, pointer, size + 1);
+    return module._td_rate_of(pointer, size);
   } finally {
     module._free(pointer);
   }
