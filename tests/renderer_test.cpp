@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
+#include "player/log_renderer.h"
 #include "player/renderer.h"
 #include "player/wav.h"
 
@@ -32,7 +34,8 @@ std::vector<Frame> music() {
           {{0, 210}, {9, 9}, {11, 40}}};
 }
 
-std::vector<std::int16_t> rendered(player::Renderer& renderer, std::size_t sample_frames, std::size_t piece = 4096) {
+template <typename Player>
+std::vector<std::int16_t> rendered(Player& renderer, std::size_t sample_frames, std::size_t piece = 4096) {
   std::vector<std::int16_t> out(2 * sample_frames);
   std::size_t done = 0;
   while (done < sample_frames) {
@@ -327,6 +330,95 @@ TEST(RenderWav, EveryBuildRendersTheSameYm2149Bytes) {
   ym.chip_kind = ay::ChipKind::ym2149;
   const auto wav = player::render_wav({song_of(music_with_envelopes_and_noise(), 1), song_of(music())}, ym);
   EXPECT_EQ(hash_of(wav), 7491262526087909260u);
+}
+
+// A log of writes, each at its time in samples at 44100 Hz, on chip 0.
+using Log = std::vector<std::tuple<std::uint64_t, int, int>>;
+
+std::vector<player::TimedWrite> writes_of(const Log& log) {
+  std::vector<player::TimedWrite> writes;
+  for (const auto& [time, reg, value] : log) writes.push_back({time, 0, static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+  return writes;
+}
+
+// Each chip's frames as a log: a frame's writes at its first sample.
+std::vector<player::TimedWrite> writes_at_frame_starts(const std::vector<std::vector<Frame>>& chips) {
+  std::vector<player::TimedWrite> writes;
+  for (std::size_t frame = 0; frame < chips[0].size(); ++frame) {
+    for (std::size_t chip = 0; chip < chips.size(); ++chip) {
+      for (const auto& [reg, value] : chips[chip][frame]) {
+        writes.push_back({frame * kFrameSamples, static_cast<std::uint8_t>(chip), static_cast<std::uint8_t>(reg),
+                          static_cast<std::uint8_t>(value)});
+      }
+    }
+  }
+  return writes;
+}
+
+// A log whose writes come at the starts of frames plays the very samples of
+// the PSG files of those frames: the same chip, pin 26, clock, level and
+// panning, at any sample rate, on one chip or two.
+TEST(LogRenderer, WritesAtTheStartsOfFramesPlayAsThoseFrames) {
+  struct Case {
+    const char* what;
+    ay::ChipKind kind;
+    bool pin26_low;
+    std::uint32_t clock_hz;
+    std::uint32_t sample_rate;
+    std::size_t chips;
+  };
+  const Case cases[] = {
+      {"the AY-3-8910", ay::ChipKind::ay8910, false, 1773400, 44100, 1},
+      {"a YM2149 with pin 26 low", ay::ChipKind::ym2149, true, 2000000, 44100, 1},
+      {"two chips at 48 kHz", ay::ChipKind::ay8910, false, 1000000, 48000, 2},
+  };
+  const std::vector<Frame> first = music_with_envelopes_and_noise();
+  const std::vector<Frame> second(first.rbegin(), first.rend());
+  for (const Case& c : cases) {
+    player::RenderSettings settings;
+    settings.chip_kind = c.kind;
+    settings.pin26_low = c.pin26_low;
+    settings.clock_hz = c.clock_hz;
+    settings.sample_rate = c.sample_rate;
+    settings.repeat = false;
+    std::vector<player::PsgSong> songs{song_of(first)};
+    std::vector<std::vector<Frame>> frames{first};
+    if (c.chips == 2) {
+      songs.push_back(song_of(second));
+      frames.push_back(second);
+    }
+    player::Renderer psg(songs, settings);
+    player::LogRenderer log(writes_at_frame_starts(frames), first.size() * kFrameSamples, c.chips, settings);
+    const std::size_t samples = first.size() * c.sample_rate / 50;
+    const auto heard = rendered(log, samples + 1000, 1000);
+    EXPECT_EQ(heard.size(), 2 * samples) << c.what;
+    EXPECT_FALSE(all_zero(heard)) << c.what;
+    EXPECT_EQ(heard, rendered(psg, samples + 1000, 1000)) << c.what;
+  }
+}
+
+// A seek gives each chip the writes up to the moment at their own times:
+// from there, the very samples of a play from the start, which has been
+// silent so far (tones, noise and an envelope set up at level 0, turned up
+// from the sample after the moment on), and an envelope that fell to 0
+// before the moment stays silent.
+TEST(LogRenderer, ASeekFindsTheChipAsAPlayFromTheStartLeftIt) {
+  const Log log{{0, 0, 77},    {0, 2, 201},  {0, 6, 3},    {0, 7, 0x30},  {0, 11, 30},   {0, 13, 14},
+                {1500, 4, 33}, {1500, 13, 10}, {3001, 1, 1}, {4411, 8, 15}, {5000, 9, 0x10}, {5000, 10, 9},
+                {6100, 0, 90}};
+  player::LogRenderer played(writes_of(log), 8000, 1, {}), sought(writes_of(log), 8000, 1, {});
+  EXPECT_TRUE(all_zero(rendered(played, 4410)));
+  rendered(sought, 1234);
+  sought.seek(0.1);
+  EXPECT_DOUBLE_EQ(sought.position_seconds(), 0.1);
+  const auto heard = rendered(sought, 4000);
+  EXPECT_FALSE(all_zero(heard));
+  EXPECT_EQ(heard, rendered(played, 4000));
+
+  const Log fall{{0, 7, 0x3F}, {0, 8, 0x10}, {0, 9, 0x10}, {0, 10, 0x10}, {0, 11, 1}, {0, 13, 0}};  // within 3 ms
+  player::LogRenderer ended(writes_of(fall), 10 * kFrameSamples, 1, {});
+  ended.seek(0.1);
+  EXPECT_TRUE(all_zero(rendered(ended, 5 * kFrameSamples)));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "player/roll.h"
@@ -44,6 +45,45 @@ TEST(Roll, AnEnvelopeThatHasEndedAtZeroIsSilent) {
   }
   const std::vector<Frame> never_started{{{0, 100}, {7, 0x3E}, {8, 0x10}}, {}};
   EXPECT_EQ(tone_heard_on_a(song_of(never_started)), (std::vector<bool>{false, false})) << "no R13 written yet";
+}
+
+// What a channel plays in each frame: 'e' its tone and noise at the
+// envelope's level, '-' nothing, '?' anything else.
+std::string heard_on(const player::PsgSong& song, std::size_t channel) {
+  std::string heard;
+  player::for_each_heard_frame(song, {}, [&](std::size_t, const player::HeardFrame& frame) {
+    const player::HeardChannel& c = frame[channel];
+    heard += c.tone && c.noise && c.envelope ? 'e' : !c.tone && !c.noise && !c.envelope ? '-' : '?';
+  });
+  return heard;
+}
+
+// A fall of the envelope at period 350 lasts 256 * 350 / 1773400 s, 2.53
+// frames at 50 Hz: heard at the starts of frames 0 to 2, ended by frame 3,
+// on whichever channel follows it. The time to each frame counts from the
+// frame last heard, whether the frames between hold writes (here the noise
+// period's) or not.
+TEST(Roll, AnEnvelopeIsHeardUntilItEnds) {
+  struct Case {
+    std::size_t channel;
+    bool writes_between;
+  };
+  const Case cases[] = {{0, false}, {1, false}, {2, false}, {0, true}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    const int ch = static_cast<int>(c.channel);
+    const int mixer = 0x3F & ~(1 << ch) & ~(8 << ch);  // the channel's tone and noise on
+    std::vector<Frame> frames{{{2 * ch, 100}, {6, 10}, {7, mixer}, {8 + ch, 0x10}, {11, 350 & 0xFF}, {12, 350 >> 8}, {13, 0}},
+                              {}, {}, {}, {}};
+    if (c.writes_between) {
+      frames[1] = {{6, 11}};
+      frames[2] = {{6, 12}};
+    }
+    const player::PsgSong song = song_of(frames);
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      EXPECT_EQ(heard_on(song, channel), channel == c.channel ? "eee--" : "-----")
+          << "envelope on channel " << c.channel << ", writes between: " << c.writes_between << ", channel " << channel;
+    }
+  }
 }
 
 // A 1000-frame song drawn 10 columns wide: A plays A4 for the first half and

@@ -16,8 +16,6 @@ const REFERENCE_PERIODS = [
   { samples: 882, label: "50 Hz" },
 ];
 const SVG = "http://www.w3.org/2000/svg";
-// What --rate takes: a decimal number of Hz from 0.001 to 44100.
-const SLOWEST_RATE = 0.001;
 const MODE_NAMES = ["default slicing", "keeping the log's time"];
 // What --clock takes: a whole number of Hz that fits a VGM clock field.
 const HIGHEST_CLOCK = 1073741823;
@@ -99,7 +97,8 @@ function addFiles(files) {
   convertNext();
 }
 
-// A job for the worker ("convert", "open" or "wav"), answered by its id.
+// A job for the worker ("convert", "open", "rate", "roll" or "wav"), answered
+// by its id, in turn.
 function ask(message, transfer = []) {
   const id = nextId++;
   return new Promise((settle) => {
@@ -166,19 +165,21 @@ function showResult(section, file, result, settings) {
   showConversion(section, conversion, file, input, result, settings);
 }
 
-// The report, the downloads, the figures and the player of one conversion.
+// The report, the downloads, the figures and the player of one conversion;
+// the downloads of the conversion before are let go.
 function showConversion(section, conversion, file, input, result, settings) {
   section.player?.pause();
+  for (const url of section.downloadUrls ?? []) URL.revokeObjectURL(url);
+  section.downloadUrls = [];
   conversion.replaceChildren();
   conversion.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
     result.report.map((line) => line + "\n").join("")));
   if (result.outputs.length) {
     const list = element("ul", { class: "downloads" });
     for (const output of result.outputs) {
-      const link = element("a", {
-        href: URL.createObjectURL(new Blob([output.bytes], { type: "application/octet-stream" })),
-        download: output.name,
-      }, output.name);
+      const url = URL.createObjectURL(new Blob([output.bytes], { type: "application/octet-stream" }));
+      section.downloadUrls.push(url);
+      const link = element("a", { href: url, download: output.name }, output.name);
       const item = element("li");
       item.append(link, ` (${output.bytes.length.toLocaleString("en")} bytes)`);
       list.append(item);
@@ -195,12 +196,15 @@ function showConversion(section, conversion, file, input, result, settings) {
     if (result.outputs.length) {
       const song = songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz");
       song.loopFrame = result.loopFrame;
-      song.log = result.log;
       song.rateName = settings.rate ? "as converted" : "estimate";
-      if (settings.clock || settings.ssg) {
-        song.logClock = result.logClock;
-        song.clockOrigin = settings.clock ? "as converted" : `the clock of the ${result.ssgChip}'s SSG`;
-      }
+      const ownClock = ownClockOrigin(result, settings);
+      if (settings.clock || settings.ssg) song.clockOrigin = settings.clock ? "as converted" : ownClock;
+      // The log plays the writes converted, at the clock they were written for.
+      song.log = result.log;
+      song.logSsg = settings.ssg;
+      song.logClock = result.logClock;
+      song.logClockOrigin = ownClock;
+      song.ssgChip = result.ssgChip;
       const player = new Player(song, ask);
       section.player = player;
       conversion.append(player.element);
@@ -236,14 +240,16 @@ function conversionSettings(section, file, input, settings, result) {
     if (select.value === "typed") typed.focus();
     else update({ rate: Number(select.value) });
   });
-  typed.addEventListener("change", () => {
-    const rate = rateOf(typed.value);
+  // Checked by the engine, by --rate's own rule.
+  typed.addEventListener("change", async () => {
+    const { rate } = await ask({ type: "rate", text: typed.value });
     problem.textContent = rate ? "" : "A rate is a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828.";
     if (rate) update({ rate });
   });
   const rate = element("span", { class: "setting" });
   rate.append(element("label", { for: select.id }, "Frame rate"), select, typedLabel, typed, problem);
-  box.append(modes, rate, clockSetting(id, result, update));
+  const clock = clockSetting(id, result, settings, update);
+  box.append(modes, rate, clock.setting);
   if (result.ssgChip) box.append(chipSetting(id, settings, result.ssgChip, update));
 
   async function update(change) {
@@ -254,20 +260,36 @@ function conversionSettings(section, file, input, settings, result) {
     box.disabled = false;
     section.removeAttribute("aria-busy");
     const conversion = section.querySelector(".conversion");
-    if (converted.failure) conversion.replaceChildren(element("p", { class: "failure" }, `the converter stopped: ${converted.failure}`));
-    else showConversion(section, conversion, file, input, converted, settings);
+    if (converted.failure) {
+      conversion.replaceChildren(element("p", { class: "failure" }, `the converter stopped: ${converted.failure}`));
+    } else {
+      showConversion(section, conversion, file, input, converted, settings);
+      clock.showOwn(converted, settings);
+    }
     section.dataset.conversions = String(Number(section.dataset.conversions || 1) + 1);
   }
   return box;
 }
 let settingsCount = 0;
 
-// The machine the PSG files are for, as --clock: the file's own clock, a
-// machine's, or one typed in.
-function clockSetting(id, result, update) {
+// Whose clock the writes converted were made for: the file's AY-3-8910's, or
+// the SSG's.
+function ownClockOrigin(result, settings) {
+  return settings.ssg && result.ssgChip ? `the clock of the ${result.ssgChip}'s SSG` : "from the file";
+}
+
+// The machine the PSG files are for, as --clock: the clock of the writes
+// converted (the file's own, or its SSG's), a machine's, or one typed in.
+// showOwn names the first after each conversion.
+function clockSetting(id, result, settings, update) {
   const select = element("select", { id: `${id}-clock` });
-  const own = result.clock ? `the file's clock, ${result.clock.toLocaleString("en")} Hz` : "the file's clock";
-  select.append(element("option", { value: "0" }, own));
+  const own = element("option", { value: "0" });
+  const showOwn = (converted, chosen) => {
+    const whose = chosen.ssg && converted.ssgChip ? `the clock of the ${converted.ssgChip}'s SSG` : "the file's clock";
+    own.textContent = converted.logClock ? `${whose}, ${converted.logClock.toLocaleString("en")} Hz` : `${whose}, none given`;
+  };
+  showOwn(result, settings);
+  select.append(own);
   for (const { clock, name } of MACHINES) select.append(element("option", { value: String(clock) }, name));
   select.append(element("option", { value: "typed" }, "another clock…"));
   const typed = element("input", { type: "text", id: `${id}-typed-clock`, inputmode: "numeric", size: "10", hidden: "" });
@@ -286,7 +308,7 @@ function clockSetting(id, result, update) {
   });
   const setting = element("span", { class: "setting" });
   setting.append(element("label", { for: select.id }, "Play on"), select, typedLabel, typed, problem);
-  return setting;
+  return { setting, showOwn };
 }
 
 // A typed clock as --clock reads it, or null.
@@ -306,14 +328,6 @@ function chipSetting(id, settings, ssgChip, update) {
     setting.append(radio, element("label", { for: radio.id }, name));
   });
   return setting;
-}
-
-// A typed rate as --rate reads it, or null: digits with at most one point and
-// an exponent, from 0.001 to 44100 Hz.
-function rateOf(text) {
-  if (!/^(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) return null;
-  const rate = Number(text);
-  return rate >= SLOWEST_RATE && rate <= SAMPLE_RATE ? rate : null;
 }
 
 // Both modes side by side, per chip, in the command line's --timing words.

@@ -13,7 +13,9 @@
 // log, and each chip's loop frame as the slicing marked it. It chooses, as
 // --ssg and --clock do, the SSG of an OPN chip in place of the AY-3-8910
 // writes and the clock the periods are retuned for; it learns from each
-// conversion which OPN chip's SSG the file holds, to offer it.
+// conversion which OPN chip's SSG the file holds, to offer it, and which
+// chip the PSG files are for, to play them on. It checks a typed frame rate
+// by --rate's own rule.
 //
 // The report goes to standard output line by line, as on the command line;
 // the page collects it there.
@@ -24,18 +26,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/conversion_state.h"
+#include "driver/frame_rate.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "driver/report.h"
 #include "io/input_memory.h"
 #include "psg/outputs.h"
+#include "psg/retune.h"
 #include "slicer/slicer.h"
 #include "slicer/timing_figures.h"
 #include "timing/estimator.h"
@@ -44,8 +50,6 @@
 
 namespace {
 
-constexpr double kSampleRate = 44100.0;
-constexpr double kSlowestRate = 0.001;  // Hz, as --rate takes
 constexpr std::size_t kProfileColumns = 480;
 // The log is kept for the player only up to this size, so that a large file
 // is not held twice in the page.
@@ -58,6 +62,15 @@ struct ModeTiming {
   LandingProfile profile;
 };
 
+// The chip the PSG files are for, as the player plays them, and what says so.
+enum class ChipKind : int { ay8910 = 0, ym2149 = 1 };
+enum class ChipOrigin : int { unnamed = 0, header = 1, ssg = 2 };
+struct PlayedChip {
+  ChipKind kind = ChipKind::ay8910;
+  bool pin26_low = false;
+  ChipOrigin origin = ChipOrigin::unnamed;
+};
+
 // What the last conversion left, read by the page through the functions below.
 struct Conversion {
   int status = 0;
@@ -65,9 +78,9 @@ struct Conversion {
   double estimate = 0.0;      // samples: the estimate, which a rate asked for replaces
   bool dual = false;
   std::uint32_t clock = 0;      // Hz the outputs play at: the target clock, the SSG's, or the header's AY clock
-  std::uint32_t ay_clock = 0;   // Hz, from the header's AY clock field: what the log plays at
+  std::uint32_t log_clock = 0;  // Hz the log's writes of the chip converted sound at when the music starts
   std::string ssg_chip;         // the OPN chip whose SSG the file holds ("YM2203", ...), or empty
-  std::vector<std::uint8_t> head;  // the file's first bytes, for the chip its header names (0x78, 0x79)
+  PlayedChip chip;
   std::string outputs_named_from;  // the input's name, or the .vgm name a gzip .vgz stands for
   std::vector<std::uint8_t> log;   // the VGM file as loaded, for the player to play as logged
   std::vector<ByteArrayOutputs::File> outputs;
@@ -99,6 +112,32 @@ std::uint32_t clock_of(const ConversionState& state) {
   if (state.ssg.kind == OpnKind::none) return ay_clock_of(state);
   const double ssg = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[0]);
   return static_cast<std::uint32_t>(std::lround(ssg));
+}
+
+// The chip a VGM header names (VGM 1.51 on, beside an AY clock): the type at
+// 0x78, 0x00-0x04 the AY-3-8910 and its kin, 0x10-0x13 the YM2149 and its
+// kin; on those, bit 4 of the flags at 0x79 for pin 26 low (the clock
+// halved). An older header, one whose data start before 0x7A, or one without
+// an AY-3-8910 names none. The SSG of an OPN chip, when converted, has the
+// YM2149's envelope and levels, and no pin 26.
+constexpr std::size_t kChipTypeField = 0x78;
+constexpr std::size_t kChipFlagsField = 0x79;
+constexpr std::uint32_t kFirstVersionWithChipType = 0x151;
+constexpr std::uint8_t kPin26LowFlag = 0x10;
+
+PlayedChip chip_of(const ConversionState& state) {
+  if (state.ssg.kind != OpnKind::none) return {ChipKind::ym2149, false, ChipOrigin::ssg};
+  const std::span<const std::uint8_t> file(state.file_bytes);
+  if (file.size() <= kChipFlagsField) return {};
+  const std::uint64_t data_start = std::uint64_t{vgm::read_u32le(file, vgm::kDataOffsetField)} + vgm::kDataOffsetField;
+  if (vgm::read_u32le(file, vgm::kVersionField) < kFirstVersionWithChipType || data_start <= kChipFlagsField ||
+      (vgm::read_u32le(file, vgm::kAyClockField) & vgm::kClockMask) == 0) {
+    return {};
+  }
+  const std::uint8_t type = file[kChipTypeField];
+  if (type >= 0x10 && type <= 0x13) return {ChipKind::ym2149, (file[kChipFlagsField] & kPin26LowFlag) != 0, ChipOrigin::header};
+  if (type <= 0x04) return {ChipKind::ay8910, false, ChipOrigin::header};
+  return {};
 }
 
 // The OPN chip whose SSG --ssg would convert: looked for as --ssg looks,
@@ -173,9 +212,8 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
   last.clock = clock_of(state);
-  last.ay_clock = ay_clock_of(state);
-  const std::size_t head_size = std::min<std::size_t>(state.file_bytes.size(), 0x100);
-  last.head.assign(state.file_bytes.begin(), state.file_bytes.begin() + static_cast<std::ptrdiff_t>(head_size));
+  last.log_clock = state.header.size() < vgm::kHeaderSize ? 0 : static_cast<std::uint32_t>(std::lround(retune_clocks(state).source));
+  last.chip = chip_of(state);
   last.estimate = state.frame_period;
   if (rate > 0.0) {
     estimate_frame_period(state, histogram);
@@ -208,7 +246,7 @@ int convert_guarded(std::span<const std::uint8_t> file, const std::string& name,
 }
 
 // A rate --rate would take, or 0 for the estimate.
-bool valid_rate(double rate) { return rate == 0.0 || (rate >= kSlowestRate && rate <= kSampleRate); }
+bool valid_rate(double rate) { return rate == 0.0 || is_rate_in_range(rate); }
 
 // A clock --clock would take (the 30 bits of a VGM clock field), or 0 for the file's own.
 bool valid_clock(std::uint32_t clock) { return clock <= vgm::kClockMask; }
@@ -235,6 +273,15 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   return last.status;
 }
 
+// A frame rate typed on the page (size bytes of UTF-8, then a zero), as
+// --rate reads it (in the C locale, as the engine runs: the decimal point is
+// a point); 0 when --rate refuses it.
+double td_rate_of(const char* text, std::size_t size) {
+  if (!is_decimal(std::string_view(text, size))) return 0.0;
+  const double rate = std::strtod(text, nullptr);
+  return is_rate_in_range(rate) ? rate : 0.0;
+}
+
 // For an input the page could not even copy into memory: the line the
 // converter prints when it runs out.
 void td_report_out_of_memory() {
@@ -244,11 +291,14 @@ void td_report_out_of_memory() {
 
 double td_frame_period() { return last.frame_period; }
 std::uint32_t td_clock() { return last.clock; }
-std::uint32_t td_ay_clock() { return last.ay_clock; }
+std::uint32_t td_log_clock() { return last.log_clock; }
 // The OPN chip whose SSG the file holds, as --ssg names it, or "".
 const char* td_ssg_chip() { return last.ssg_chip.c_str(); }
-const std::uint8_t* td_head() { return last.head.data(); }
-std::size_t td_head_size() { return last.head.size(); }
+// The chip the PSG files are for: 0 the AY-3-8910, 1 the YM2149; its pin 26
+// low; named by nothing (0), the header (1), or as the SSG of an OPN chip (2).
+int td_chip_kind() { return static_cast<int>(last.chip.kind); }
+int td_chip_pin26_low() { return last.chip.pin26_low ? 1 : 0; }
+int td_chip_origin() { return static_cast<int>(last.chip.origin); }
 const char* td_outputs_named_from() { return last.outputs_named_from.c_str(); }
 double td_estimate() { return last.estimate; }
 // The VGM file as loaded (inflated), when it was kept for the player; size 0 when not.

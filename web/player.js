@@ -135,12 +135,15 @@ function wavDataSize(bytes) {
 class Player {
   // song: { title, names (one per chip), chips (PSG bytes), rolls ({ facts }
   // per chip, see PianoRoll), clock (Hz, 0 if none), chip ({ kind: "ay" or
-  // "ym", pin26Low, named, type } from a VGM header; none: the AY-3-8910),
-  // estimate (Hz, NaN if none), rateName (what the estimate is called),
-  // wavName, clockSource, and for a conversion loopFrame (-1 if none), log
-  // (the VGM file's bytes, when kept), logClock (Hz the log's own writes play
-  // at, when the PSG files were made for another) and clockOrigin (whose clock
-  // the PSG files are for) }; ask(message) sends a job to the page's worker.
+  // "ym", pin26Low, origin: "header", "ssg" or "none" } from the conversion;
+  // none: the AY-3-8910), estimate (Hz, NaN if none), rateName (what the
+  // estimate is called), wavName, clockSource, and for a conversion loopFrame
+  // (-1 if none), clockOrigin (whose clock the PSG files are for, when not the
+  // file's), ssgChip (the OPN chip whose SSG the file holds), log (the VGM
+  // file's bytes, when kept), logSsg (the log's SSG writes were converted),
+  // logClock (Hz the log's writes were made for, 0 if none) and logClockOrigin
+  // (whose clock that is) }; ask(message) sends a job to the page's worker.
+  // The log plays through the chip chosen, as the PSG files do.
   constructor(song, ask) {
     this.song = song;
     this.ask = ask;
@@ -179,13 +182,25 @@ class Player {
     const settings = element("div", { class: "player-line" });
     settings.append(this.rateChoice(), this.chipChoice(), this.repeatBox(), this.saveButton);
     if (this.song.log) settings.prepend(this.sourceChoice());
-    const clockNote = this.song.clock
-      ? `Chip clock ${this.song.clock.toLocaleString("en")} Hz, ${this.song.clockOrigin ?? "from the file"}.`
-      : `${this.song.clockSource}: played at ${DEFAULT_CLOCK.toLocaleString("en")} Hz.`;
+    this.clockNote = element("p", { class: "clock-note" });
     this.chipNote = element("p", { class: "clock-note chip-note" });
     this.wavNote = element("p", { class: "wav-note", role: "status" });
-    box.append(line, settings, this.muteBoxes(), element("p", { class: "clock-note" }, clockNote), this.chipNote, this.wavNote);
+    box.append(line, settings, this.muteBoxes(), this.clockNote, this.chipNote, this.wavNote);
     return box;
+  }
+
+  // The clock the chip plays at: the PSG files', or the log's own.
+  playedLogClock() {
+    return this.song.logClock || this.clock;
+  }
+
+  describeClock() {
+    const log = this.source === "log";
+    const clock = log ? this.song.logClock : this.song.clock;
+    const origin = log ? this.song.logClockOrigin : this.song.clockOrigin;
+    this.clockNote.textContent = clock
+      ? `Chip clock ${clock.toLocaleString("en")} Hz, ${origin ?? "from the file"}.`
+      : `${this.song.clockSource}: played at ${(log ? this.playedLogClock() : this.clock).toLocaleString("en")} Hz.`;
   }
 
   // AY-3-8910 or YM2149, the file's own first; pin 26 low (the YM's clock
@@ -206,8 +221,12 @@ class Player {
   // Which chip plays, and why.
   describeChip() {
     const named = this.song.chip;
-    const source = !named ? "a PSG file names no chip" : named.named ? `the file names the ${CHIP_NAMES[named.kind]}` +
-      (named.kind === "ym" && named.pin26Low ? " with pin 26 low" : "") : "the file's header names none";
+    let source = "the file's header names none";
+    if (!named) source = "a PSG file names no chip";
+    else if (named.origin === "ssg") source = `the ${this.song.ssgChip}'s SSG is of the YM2149's kind`;
+    else if (named.origin === "header") {
+      source = `the file names the ${CHIP_NAMES[named.kind]}${named.kind === "ym" && named.pin26Low ? " with pin 26 low" : ""}`;
+    }
     const halved = this.chip.kind === "ym" && this.chip.pin26Low ? ", its clock halved by pin 26" : "";
     this.chipNote.textContent = `Plays as the ${CHIP_NAMES[this.chip.kind]}${halved} (${source}).`;
     this.element.dataset.chip = this.chip.kind;
@@ -231,7 +250,10 @@ class Player {
   sourceChoice() {
     const select = element("select", { id: `${this.id}-source`, class: "source" });
     select.append(element("option", { value: "psg" }, "the PSG files"), element("option", { value: "log" }, "the log, as logged"));
-    select.addEventListener("change", () => this.change(() => (this.source = select.value), false));
+    select.addEventListener("change", () => this.change(() => {
+      this.source = select.value;
+      this.describeClock();
+    }, false));
     const box = element("span", { class: "setting" });
     box.append(element("label", { for: select.id }, "Listen to "), select);
     return box;
@@ -285,10 +307,10 @@ class Player {
     playback.session++;
     this.setState("starting");
     const settings = this.settings(context.sampleRate);
-    // The log's periods were written for the file's own clock.
-    if (this.source === "log" && this.song.logClock) settings.clock = this.song.logClock;
+    // The log's periods were written for its own clock.
+    if (this.source === "log") settings.clock = this.playedLogClock();
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
-      source: this.source, log: this.source === "log" ? this.song.log : null,
+      source: this.source, log: this.source === "log" ? this.song.log : null, ssg: Boolean(this.song.logSsg),
       settings, frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
     if (!playback.animating) requestAnimationFrame(animatePosition);
@@ -358,6 +380,7 @@ class Player {
   }
 
   showSettings() {
+    this.describeClock();
     this.describeChip();
     for (const roll of this.rolls) roll.show(this.rate, this.repeat ? this.loopFrame : -1);
     this.showPosition(this.position);

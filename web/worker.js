@@ -2,6 +2,9 @@
 // off the page's thread, so that a large file does not freeze the page, and
 // plays PSG files: their registers for the piano roll, a WAV file, or the
 // music in chunks (the page runs a second worker for that, see player.js).
+// Its jobs run one at a time, each to its end, in the order they came: a
+// conversion reads its file in pieces, and another job in between would
+// share the engine and its report. Playback chunks do not wait.
 // createTickdump comes from the engine's JavaScript, bundled before this.
 
 let report = [];
@@ -46,22 +49,15 @@ function outputsOf(module) {
   return outputs;
 }
 
-// The chip a VGM header names (VGM 1.51 on): the type at 0x78, 0x00-0x04 the
-// AY-3-8910 and its kin, 0x10-0x13 the YM2149 and its kin; on those, bit 4
-// of the flags at 0x79 for pin 26 low (the clock halved). An older header, or
-// one whose data start before 0x7A, names none: the AY-3-8910.
-const AY_CHIP = { kind: "ay", pin26Low: false, named: false };
+// The chip the PSG files are for, as the conversion found it: the AY-3-8910
+// or the YM2149, pin 26 low (the clock halved), and what names it: the VGM
+// header ("header"), the SSG converted ("ssg"), or nothing ("none").
+const AY_CHIP = { kind: "ay", pin26Low: false, origin: "none" };
+const CHIP_ORIGINS = ["none", "header", "ssg"];
 
-function chipOf(bytes) {
-  const ay = AY_CHIP;
-  if (bytes.length < 0x7a) return ay;
-  const view = new DataView(bytes.buffer, bytes.byteOffset);
-  const dataOffset = view.getUint32(0x34, true);
-  const dataStart = dataOffset ? 0x34 + dataOffset : 0x40;
-  if (view.getUint32(0x08, true) < 0x151 || dataStart < 0x7a) return ay;
-  const type = bytes[0x78];
-  if (type >= 0x10 && type <= 0x13) return { kind: "ym", pin26Low: (bytes[0x79] & 0x10) !== 0, named: true, type };
-  return { ...ay, named: type <= 0x04, type };
+function chipOf(module) {
+  return { kind: module._td_chip_kind() === 1 ? "ym" : "ay", pin26Low: module._td_chip_pin26_low() === 1,
+    origin: CHIP_ORIGINS[module._td_chip_origin()] };
 }
 
 // The engine's numbers for a chip: 0 the AY-3-8910, 1 the YM2149; pin 26 low.
@@ -162,7 +158,8 @@ function startPlayback(module, message) {
   source = message.source === "log" ? "log" : "psg";
   const { clock, rate, sampleRate, repeat, muted, chip, loopFrame } = message.settings;
   if (source === "log") {
-    withChips(module, [message.log], (data, size) => module._td_log_load(data, size, clock, sampleRate, muted));
+    withChips(module, [message.log], (data, size) =>
+      module._td_log_load(data, size, message.ssg ? 1 : 0, clock, sampleRate, muted, ...chipArguments(chip)));
     module._td_log_seek(message.frame / rate);
     chunkFrames = message.chunkFrames;
     sendChunk(module);
@@ -239,10 +236,10 @@ async function convert(module, file, { keepTime = false, rate = 0, ssg = false, 
     framePeriod: module._td_frame_period(),
     estimate: module._td_estimate(),
     clock: module._td_clock(),
-    logClock: module._td_ay_clock(),
+    logClock: module._td_log_clock(),
     ssgChip: module.UTF8ToString(module._td_ssg_chip()),
     namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
-    chip: chipOf(module.HEAPU8.slice(module._td_head(), module._td_head() + module._td_head_size())),
+    chip: chipOf(module),
     milliseconds,
   };
   if (status === 0) {
@@ -272,9 +269,22 @@ function buffersOf(result) {
   return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
 
+// A typed frame rate as --rate reads it, or 0 when --rate refuses it.
+function rateOf(module, text) {
+  const size = module.lengthBytesUTF8(text);
+  const pointer = allocate(module, size + 1);
+  try {
+    module.stringToUTF8(text, pointer, size + 1);
+    return module._td_rate_of(pointer, size);
+  } finally {
+    module._free(pointer);
+  }
+}
+
 // Each job by its type, answered under its id.
 const jobs = {
   convert: (module, { file, settings }) => convert(module, file, settings),
+  rate: (module, { text }) => ({ rate: rateOf(module, text) }),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),
@@ -304,7 +314,10 @@ async function play(message) {
   }
 }
 
+// The jobs in turn: each starts when the one before has answered.
+let turn = Promise.resolve();
+
 self.onmessage = (event) => {
   if (event.data.type === "play" || event.data.type === "more") play(event.data);
-  else answer(event.data);
+  else turn = turn.then(() => answer(event.data));
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/frame_rate.h"
 #include "driver/report.h"
 
 namespace {
@@ -25,33 +26,12 @@ struct OptionRow {
   Setter set;
 };
 
-constexpr double kSampleRate = 44100.0;
-// A period longer than the largest sample count, 2^32 - 1, would not fit the
-// slicing's arithmetic; 0.001 Hz is 44,100,000 samples a frame.
-constexpr double kSlowestRate = 0.001;
-
-// Digits, with a point and more digits or not: no sign, exponent or name.
-bool is_decimal(std::string_view text) {
-  std::size_t digits = 0;
-  std::size_t points = 0;
-  for (const char c : text) {
-    if (c == '.') {
-      ++points;
-    } else if (c >= '0' && c <= '9') {
-      ++digits;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0 && points <= 1;
-}
-
 bool set_rate(const std::string& value, CommandLine& line) {
   if (!is_decimal(value)) return false;
   double rate = 0.0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
   if (error != std::errc() || end != value.data() + value.size()) return false;
-  if (!(rate >= kSlowestRate && rate <= kSampleRate)) return false;
+  if (!is_rate_in_range(rate)) return false;
   line.options.frame_rate = rate;
   return true;
 }

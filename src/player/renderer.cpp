@@ -14,19 +14,13 @@ namespace player {
 
 namespace {
 
-constexpr std::size_t kBlockFrames = 1024;  // sample frames mixed at a time
+constexpr std::size_t kBlockFrames = ChipBank::kMostFrames;
 // Three channels at level 15 on a side are 0.6 of full scale. The band limit
 // rings past a step (by 13% at one step, by at most 52% of the swing for the
 // worst pattern of steps) and the DC filter moves a long-held level's swing
 // to either side of 0: at most 1.53 times the level of three channels, and
 // 0.6 of that is within full scale.
 constexpr float kFullScale = 0.6f * 32767.0f;
-
-RenderSettings sanitized(RenderSettings settings) {
-  if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;
-  settings.sample_rate = std::clamp<std::uint32_t>(settings.sample_rate, 8000, 384000);
-  return settings;
-}
 
 // One chip: ABC stereo or mono. Two: one per side, or both on both at half.
 std::vector<ay::SideGains> gains_for(std::size_t chips, bool stereo) {
@@ -48,32 +42,66 @@ void play_frame(ay::Chip& chip, const PsgSong& song, std::size_t frame) {
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
 }
 
-}  // namespace
-
-Renderer::Renderer(std::vector<PsgSong> chips, const RenderSettings& settings)
-    : songs_(std::move(chips)), settings_(sanitized(settings)) {
-  if (songs_.size() > 2) songs_.resize(2);
-  gains_ = gains_for(songs_.size(), settings_.stereo);
-  mix_.resize(2 * kBlockFrames);
-  reset_chips(0);
+std::vector<PsgSong> first_two(std::vector<PsgSong> chips) {
+  if (chips.size() > 2) chips.resize(2);
+  return chips;
 }
 
-void Renderer::reset_chips(std::size_t frame) {
+}  // namespace
+
+RenderSettings sanitized(RenderSettings settings) {
+  if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;
+  settings.sample_rate = std::clamp<std::uint32_t>(settings.sample_rate, 8000, 384000);
+  return settings;
+}
+
+ChipBank::ChipBank(std::size_t chips, const RenderSettings& settings)
+    : settings_(settings), count_(std::min<std::size_t>(chips, 2)), gains_(gains_for(count_, settings.stereo)),
+      mix_(2 * kMostFrames) {
+  reset();
+}
+
+void ChipBank::reset() {
   chips_.clear();
-  for (std::size_t chip = 0; chip < songs_.size(); ++chip) {
+  for (std::size_t chip = 0; chip < count_; ++chip) {
     chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate, settings_.chip_kind, settings_.pin26_low});
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }
+  }
+}
+
+void ChipBank::set_muted(std::size_t chip_channel, bool muted) {
+  if (chip_channel >= settings_.muted.size()) return;
+  settings_.muted[chip_channel] = muted;
+  if (chip_channel / 3 < chips_.size()) chips_[chip_channel / 3].set_muted(static_cast<int>(chip_channel % 3), muted);
+}
+
+void ChipBank::render(std::span<std::int16_t> interleaved_stereo) {
+  const std::span<float> mix(mix_.data(), interleaved_stereo.size());
+  std::fill(mix.begin(), mix.end(), 0.0f);
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) chips_[chip].render_add(mix, gains_[chip].left, gains_[chip].right);
+  std::transform(mix.begin(), mix.end(), interleaved_stereo.begin(), to_pcm);
+}
+
+Renderer::Renderer(std::vector<PsgSong> chips, const RenderSettings& settings)
+    : songs_(first_two(std::move(chips))), settings_(sanitized(settings)), bank_(songs_.size(), settings_) {
+  reset_chips(0);
+}
+
+void Renderer::reset_chips(std::size_t frame) {
+  bank_.reset();
+  for (std::size_t chip = 0; chip < songs_.size(); ++chip) {
+    ay::Chip& played = bank_.chip(chip);
     // Frames without writes pass together: a seek costs the writes, not the frames.
     std::uint64_t unheard_from = 0;
     for (std::size_t f = 0; f < std::min(frame, songs_[chip].frame_count()); ++f) {
       if (songs_[chip].frame_writes(f).empty()) continue;
-      chips_.back().pass_unheard(frame_start_sample(f) - frame_start_sample(unheard_from));
-      play_frame(chips_.back(), songs_[chip], f);
+      played.pass_unheard(frame_start_sample(f) - frame_start_sample(unheard_from));
+      play_frame(played, songs_[chip], f);
       unheard_from = f;
     }
-    chips_.back().pass_unheard(frame_start_sample(frame) - frame_start_sample(unheard_from));
+    played.pass_unheard(frame_start_sample(frame) - frame_start_sample(unheard_from));
   }
 }
 
@@ -88,7 +116,7 @@ void Renderer::seek(std::size_t frame) {
 void Renderer::set_muted(std::size_t chip_channel, bool muted) {
   if (chip_channel >= settings_.muted.size()) return;
   settings_.muted[chip_channel] = muted;
-  if (chip_channel / 3 < chips_.size()) chips_[chip_channel / 3].set_muted(static_cast<int>(chip_channel % 3), muted);
+  bank_.set_muted(chip_channel, muted);
 }
 
 std::uint64_t Renderer::frame_start_sample(std::uint64_t played) const {
@@ -105,7 +133,7 @@ bool Renderer::begin_next_frame() {
   if (started_) ++played_;
   frame_ = next;
   started_ = true;
-  for (std::size_t chip = 0; chip < chips_.size(); ++chip) play_frame(chips_[chip], songs_[chip], frame_);
+  for (std::size_t chip = 0; chip < songs_.size(); ++chip) play_frame(bank_.chip(chip), songs_[chip], frame_);
   frame_length_ = static_cast<std::size_t>(frame_start_sample(played_ + 1) - frame_start_sample(played_));
   left_in_frame_ = frame_length_;
   return true;
@@ -117,18 +145,11 @@ std::size_t Renderer::render(std::span<std::int16_t> interleaved_stereo) {
   while (done < wanted) {
     if (left_in_frame_ == 0 && !begin_next_frame()) break;
     const std::size_t count = std::min({left_in_frame_, wanted - done, kBlockFrames});
-    render_block(interleaved_stereo.subspan(2 * done, 2 * count));
+    bank_.render(interleaved_stereo.subspan(2 * done, 2 * count));
     left_in_frame_ -= count;
     done += count;
   }
   return done;
-}
-
-void Renderer::render_block(std::span<std::int16_t> interleaved_stereo) {
-  const std::span<float> mix(mix_.data(), interleaved_stereo.size());
-  std::fill(mix.begin(), mix.end(), 0.0f);
-  for (std::size_t chip = 0; chip < chips_.size(); ++chip) chips_[chip].render_add(mix, gains_[chip].left, gains_[chip].right);
-  std::transform(mix.begin(), mix.end(), interleaved_stereo.begin(), to_pcm);
 }
 
 double Renderer::position_seconds() const {

@@ -36,6 +36,35 @@ struct RenderSettings {
   std::array<bool, 6> muted{};  // chip * 3 + channel
 };
 
+// The chips of a playback, one or two, and their mix into 16-bit stereo as
+// the settings say: clock, chip, pin 26, sample rate, panning and mutes (the
+// frame rate and the repeat are the caller's). Every playback goes through
+// it, so that the PSG files and the log they were made from play alike.
+class ChipBank {
+ public:
+  static constexpr std::size_t kMostFrames = 1024;  // sample frames mixed at a time
+
+  ChipBank(std::size_t chips, const RenderSettings& settings);  // settings as sanitized() leaves them
+
+  void reset();  // fresh chips, as at power-on, muted as set
+  std::size_t size() const { return chips_.size(); }
+  ay::Chip& chip(std::size_t index) { return chips_[index]; }
+  void set_muted(std::size_t chip_channel, bool muted);
+  // The next interleaved_stereo.size() / 2 sample frames, at most kMostFrames.
+  void render(std::span<std::int16_t> interleaved_stereo);
+
+ private:
+  RenderSettings settings_;
+  std::size_t count_;
+  std::vector<ay::Chip> chips_;
+  std::vector<ay::SideGains> gains_;
+  std::vector<float> mix_;
+};
+
+// The settings as every playback takes them: a frame rate outside 1..1000 Hz
+// as 50, the sample rate as the nearest of 8000..384000.
+RenderSettings sanitized(RenderSettings settings);
+
 class Renderer {
  public:
   Renderer(std::vector<PsgSong> chips, const RenderSettings& settings);  // 1 or 2 chips (more: the first 2)
@@ -56,19 +85,16 @@ class Renderer {
  private:
   bool begin_next_frame();
   std::uint64_t frame_start_sample(std::uint64_t played) const;
-  void render_block(std::span<std::int16_t> interleaved_stereo);
   void reset_chips(std::size_t frame);
 
   std::vector<PsgSong> songs_;
   RenderSettings settings_;
-  std::vector<ay::Chip> chips_;
-  std::vector<ay::SideGains> gains_;
+  ChipBank bank_;
   std::size_t frame_ = 0;           // the song frame playing, or the next to play before it starts
   bool started_ = false;            // whether frame_'s writes have gone to the chips
   std::uint64_t played_ = 0;        // playback frame of frame_, which sets its length
   std::size_t frame_length_ = 0;    // in samples
   std::size_t left_in_frame_ = 0;   // samples of frame_ still to render
-  std::vector<float> mix_;
 };
 
 // The music once and its loop once more (just once without a loop), as the

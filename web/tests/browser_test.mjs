@@ -83,15 +83,20 @@ function gzipBomb(pieces) {
 fs.copyFileSync(path.join(work, "corpus/data-block.vgm"), path.join(inputs, "data-block.vgm"));
 fs.writeFileSync(path.join(inputs, "notes.vgm"), "These are not the notes you are looking for.\n");
 // A VGM file of the given commands, version 1.51, one AY chip unless the
-// clock field (0x74) sets bit 30; loop: the offset of the loop's first command.
-function vgm(commands, { clock = 1773400, loop = -1 } = {}) {
+// clock field (0x74) sets bit 30; loop: the offset of the loop's first
+// command; ym2203Clock: a YM2203's clock (0x44); chipType and chipFlags: the
+// AY chip's type (0x78) and flags (0x79).
+function vgm(commands, { clock = 1773400, loop = -1, ym2203Clock = 0, chipType = 0, chipFlags = 0 } = {}) {
   const file = Buffer.concat([Buffer.alloc(0x80), Buffer.from([...commands, 0x66])]);
   file.write("Vgm ", 0, "latin1");
   file.writeUInt32LE(file.length - 4, 0x04);
   file.writeUInt32LE(0x151, 0x08);
   if (loop >= 0) file.writeUInt32LE(0x80 + loop - 0x1c, 0x1c);
   file.writeUInt32LE(0x80 - 0x34, 0x34);
+  file.writeUInt32LE(ym2203Clock, 0x44);
   file.writeUInt32LE(clock, 0x74);
+  file[0x78] = chipType;
+  file[0x79] = chipFlags;
   return file;
 }
 // Only waits of 16 samples: no interval to estimate from, the estimate is not a number.
@@ -120,6 +125,27 @@ execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "one ch
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "five minutes.vgm"), "450000", "50", "dual"]);
 // Music on the SSG of a YM2203 alone, for the page's choice of the SSG.
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "opn.vgm"), "20000", "50", "single", "ssg"]);
+// For the log played against the PSG files: two seconds of steady tones at
+// 50 Hz, A loud at period 284, B quiet, A's level written again each frame;
+// on the SSG of a YM2203 of 3,993,600 Hz (the SSG at 1,996,800 Hz: A at 439
+// Hz), and on a YM2149 of 2 MHz with pin 26 low (A at 220 Hz).
+const STEADY_PERIOD = 284;
+function steadyTones(opcode) {
+  const commands = [];
+  const write = (register, value) => commands.push(opcode, register, value);
+  write(7, 0x3c);
+  write(0, STEADY_PERIOD & 0xff);
+  write(1, STEADY_PERIOD >> 8);
+  write(2, 190);
+  write(9, 10);
+  for (let frame = 0; frame < 100; frame++) {
+    write(8, 15);
+    commands.push(0x63);
+  }
+  return commands;
+}
+fs.writeFileSync(path.join(inputs, "ssg steady.vgm"), vgm(steadyTones(0x55), { clock: 0, ym2203Clock: 3993600 }));
+fs.writeFileSync(path.join(inputs, "ym steady.vgm"), vgm(steadyTones(0xa0), { clock: 2000000, chipType: 0x10, chipFlags: 0x11 }));
 
 // What the command line prints and writes for each, run on the same file
 // under the same name, in a folder of its own for its outputs, with options.
@@ -322,7 +348,7 @@ async function shownConversion(section) {
   const report = await section.locator(".report").textContent();
   const estimate = await section.locator(".plot .estimate").getAttribute("data-estimate");
   const links = await section.locator("a[download]").evaluateAll((nodes) => nodes.map((a) => ({ name: a.getAttribute("download"), href: a.href })));
-  return { report, estimate, links: await Promise.all(links.map(async (l) => ({ name: l.name, bytes: await linkBytes(l.href) }))) };
+  return { report, estimate, links: await Promise.all(links.map(async (l) => ({ ...l, bytes: await linkBytes(l.href) }))) };
 }
 const switches = [
   ["keep the log's time", ["--keep-time"], (section) => section.getByLabel("Keep the log's time").check()],
@@ -335,30 +361,57 @@ const switches = [
   }],
   ["default slicing", ["--rate", "48.828"], (section) => section.getByLabel("Default slicing").check()],
 ];
+// The URLs the page lets go, from here on.
+await page.evaluate(() => {
+  self.revokedUrls = [];
+  const revoke = URL.revokeObjectURL.bind(URL);
+  URL.revokeObjectURL = (url) => {
+    self.revokedUrls.push(url);
+    revoke(url);
+  };
+});
 let previous = (await shownConversion(resultSection("wandering.vgm"))).links;
 for (const [what, options, change] of switches) {
   const cli = commandLine("wandering.vgm", options);
   const shown = await convertAgain("wandering.vgm", change);
-  check(`switching to ${what} converts again as ${options.join(" ")} does`, () => {
+  const revoked = await page.evaluate(() => self.revokedUrls);
+  check(`switching to ${what} converts again as ${options.join(" ")} does, and lets the earlier downloads go`, () => {
     assert.equal(shown.report, cli.report);
     assert.deepEqual(shown.links.map((l) => l.name), cli.outputs.map((o) => o.name));
     assert.ok(shown.links.every((l, i) => l.bytes.equals(cli.outputs[i].bytes)));
     assert.ok(!shown.links[0].bytes.equals(previous[0].bytes), "the download changed");
     assert.equal(Number(shown.estimate).toFixed(1), /estimated frame rate = (\S+) samples/.exec(cli.report)[1], "the waits' plot marks the estimate");
+    for (const { href } of previous) assert.ok(revoked.includes(href), `${href} was not revoked`);
   });
   previous = shown.links;
 }
-const refused = await page.evaluate(async () => {
+// What --rate refuses: too slow, an exponent, a sign, a unit.
+const REFUSED_RATES = ["0.0001", "5e1", "1e-3", "4.41e4", "+50", "50 Hz", "1.2.3"];
+for (const rate of REFUSED_RATES) {
+  const cli = commandLine("wandering.vgm", ["--rate", rate]);
+  check(`--rate refuses ${rate} too`, () => {
+    assert.equal(cli.status, 1);
+    assert.ok(cli.report.startsWith(`--rate=${rate}: give a decimal number of Hz from 0.001 to 44100`), cli.report);
+  });
+}
+const refused = await page.evaluate(async (rates) => {
   const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
   const typed = node.querySelector(".conversion-settings input[id$=-typed]");
+  const problem = node.querySelector(".rate-problem");
   const count = node.dataset.conversions;
-  typed.value = "0.0001";
-  typed.dispatchEvent(new Event("change"));
+  const problems = [];
+  for (const rate of rates) {
+    problem.textContent = "";
+    typed.value = rate;
+    typed.dispatchEvent(new Event("change"));
+    for (let waited = 0; !problem.textContent && waited < 5000; waited += 20) await new Promise((settle) => setTimeout(settle, 20));
+    problems.push(problem.textContent);
+  }
   await new Promise((settle) => setTimeout(settle, 300));
-  return { problem: node.querySelector(".rate-problem").textContent, same: node.dataset.conversions === count };
-});
-check("a rate --rate refuses is refused, without converting", () => {
-  assert.match(refused.problem, /from 0\.001 to 44100/);
+  return { problems, same: node.dataset.conversions === count };
+}, REFUSED_RATES);
+check(`the rates --rate refuses are refused, without converting: ${REFUSED_RATES.join(", ")}`, () => {
+  refused.problems.forEach((problem, i) => assert.match(problem, /from 0\.001 to 44100/, REFUSED_RATES[i]));
   assert.ok(refused.same);
 });
 
@@ -397,14 +450,114 @@ check("a clock --clock refuses is refused, without converting", () => {
 });
 const opnSection = resultSection("opn.vgm");
 const ssgChoice = await opnSection.getByLabel("the SSG of the YM2203").count();
+const labels = async (section) => ({
+  clock: await section.locator(".clock-note").first().textContent(),
+  chip: await section.locator(".chip-note").textContent(),
+  own: await section.locator(".conversion-settings select[id$=-clock] option").first().textContent(),
+});
+const beforeSsg = await labels(opnSection);
 const ssg = await convertAgain("opn.vgm", (section) => section.getByLabel("the SSG of the YM2203").check());
-const ssgPlayer = await opnSection.locator(".clock-note").first().textContent();
+const afterSsg = await labels(opnSection);
 check("a file with an SSG offers it, and choosing it converts again as --ssg does, played at the SSG's clock", () => {
   assert.equal(ssgChoice, 1);
   sameAsCommandLine(ssg, commandLine("opn.vgm", ["--ssg"]));
   assert.notEqual(ssg.report, expected["opn.vgm"].report);
-  assert.match(ssgPlayer, /^Chip clock 1,996,800 Hz, the clock of the YM2203's SSG\./);
+  assert.match(afterSsg.clock, /^Chip clock 1,996,800 Hz, the clock of the YM2203's SSG\./);
 });
+check("the labels name what plays: no chip named before choosing the SSG, the SSG and its clock after", () => {
+  assert.deepEqual(beforeSsg, { clock: "The file gives a chip clock of 0 Hz: played at 1,773,400 Hz.",
+    chip: "Plays as the AY-3-8910 (the file's header names none).", own: "the file's clock, none given" });
+  assert.deepEqual(afterSsg, { clock: "Chip clock 1,996,800 Hz, the clock of the YM2203's SSG.",
+    chip: "Plays as the YM2149 (the YM2203's SSG is of the YM2149's kind).", own: "the clock of the YM2203's SSG, 1,996,800 Hz" });
+});
+
+// The log against the PSG files, from the same frame: the writes converted,
+// through the same chip at the same clock and level. What a player sends out,
+// both sides summed, as the playback worker rendered it, for about 0.8 s.
+async function heardFrom(title, source, frame) {
+  const player = resultSection(title).locator(".player");
+  await player.locator("select.source").selectOption(source);
+  await player.locator('input[type="range"]').evaluate((slider, value) => {
+    slider.value = String(value);
+    slider.dispatchEvent(new Event("change"));
+  }, frame);
+  await page.evaluate(() => {
+    self.heard = [];
+    const queue = queueChunk;
+    self.queueChunk = (chunk) => {
+      if (chunk.session === playback.session) self.heard.push(Array.from(chunk.left, (left, i) => left + chunk.right[i]));
+      queue(chunk);
+    };
+    self.unhear = () => (self.queueChunk = queue);
+  });
+  await player.locator("button.play").click();
+  await page.waitForFunction(() => self.heard.flat().length >= 0.8 * playback.context.sampleRate, null, { timeout: 10000 });
+  await player.locator("button.play").click();
+  const { samples, rate } = await page.evaluate(() => {
+    self.unhear();
+    return { samples: self.heard.flat(), rate: playback.context.sampleRate };
+  });
+  await player.locator("select.source").selectOption("psg");
+  return { rms: Math.sqrt(samples.reduce((sum, v) => sum + v * v, 0) / samples.length),
+    peak: Math.max(...samples.map(Math.abs)), pitch: dominantFrequency(samples, rate) };
+}
+// The strongest frequency (Hz) of a Hann-windowed FFT of the first 2^15 samples.
+function dominantFrequency(samples, rate) {
+  const size = 1 << 15;
+  const re = new Float64Array(size), im = new Float64Array(size);
+  for (let i = 0; i < Math.min(size, samples.length); i++) re[i] = samples[i] * (0.5 - 0.5 * Math.cos((2 * Math.PI * i) / (size - 1)));
+  fft(re, im);
+  let best = 1;
+  for (let k = 2; k < size / 2; k++) if (re[k] ** 2 + im[k] ** 2 > re[best] ** 2 + im[best] ** 2) best = k;
+  return (best * rate) / size;
+}
+function fft(re, im) {
+  const n = re.length;
+  for (let i = 1, j = 0; i < n; i++) {
+    let bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      [re[i], re[j]] = [re[j], re[i]];
+      [im[i], im[j]] = [im[j], im[i]];
+    }
+  }
+  for (let length = 2; length <= n; length <<= 1) {
+    for (let k = 0; k < length / 2; k++) {
+      const wr = Math.cos((-2 * Math.PI * k) / length), wi = Math.sin((-2 * Math.PI * k) / length);
+      for (let a = k; a < n; a += length) {
+        const b = a + length / 2;
+        const tr = re[b] * wr - im[b] * wi, ti = re[b] * wi + im[b] * wr;
+        re[b] = re[a] - tr;
+        im[b] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+      }
+    }
+  }
+}
+const logAgainstPsg = [];
+await convertAgain("ssg steady.vgm", (section) => section.getByLabel("the SSG of the YM2203").check());
+for (const [title, frame, pitch] of [["ssg steady.vgm", 10, 1996800 / 16 / STEADY_PERIOD], ["ym steady.vgm", 10, 1000000 / 16 / STEADY_PERIOD],
+  ["duet.vgm", 100, null]]) {
+  const psg = await heardFrom(title, "psg", frame);
+  const log = await heardFrom(title, "log", frame);
+  logAgainstPsg.push({ title, psg, log });
+  check(`${title}: the log plays as loud as the PSG files${pitch ? ", at their pitch" : ""}, unclipped`, () => {
+    assert.ok(psg.rms > 0.05, `the PSG files' RMS ${psg.rms}`);
+    assert.ok(Math.abs(log.rms / psg.rms - 1) < 0.1, `RMS ${log.rms} against the PSG files' ${psg.rms}`);
+    // Two chips' music, both sides summed, has no one strongest note.
+    if (pitch) {
+      assert.ok(Math.abs(log.pitch / psg.pitch - 1) < 0.01, `${log.pitch} Hz against the PSG files' ${psg.pitch} Hz`);
+      assert.ok(Math.abs(psg.pitch / pitch - 1) < 0.01, `the PSG files at ${psg.pitch} Hz, not ${pitch}`);
+    }
+    assert.ok(log.peak < 0.99, `a peak of ${log.peak}`);
+  });
+}
+for (const { title, psg, log } of logAgainstPsg) {
+  console.log(`${title}: the log at ${log.pitch.toFixed(1)} Hz, RMS ${log.rms.toFixed(4)}, peak ${log.peak.toFixed(3)}; ` +
+    `the PSG files at ${psg.pitch.toFixed(1)} Hz, RMS ${psg.rms.toFixed(4)}, peak ${psg.peak.toFixed(3)}`);
+}
 const noSsgChoice = await resultSection("wandering.vgm").getByLabel(/SSG/).count();
 check("a file without an SSG offers none", () => assert.equal(noSsgChoice, 0));
 
@@ -487,6 +640,40 @@ check("a failed playback worker is told in its player, and Play works again", ()
   assert.ok(playsAgain);
 });
 check("the page reported no error when its workers failed", () => assert.deepEqual(pageErrors, []));
+
+// A setting changed on one file the moment the next starts converting: the
+// change waits its turn in the worker, and each report holds its own file's
+// lines, as the command line prints them.
+fs.copyFileSync(path.join(inputs, "wandering.vgm"), path.join(inputs, "changed.vgm"));
+for (const busy of ["busy 1.vgm", "busy 2.vgm"]) fs.copyFileSync(path.join(inputs, "large.vgm"), path.join(inputs, busy));
+const changedAt = page.evaluate(() => new Promise((settle) => {
+  const titled = (title) => [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === title);
+  const observer = new MutationObserver(() => {
+    const changed = titled("changed.vgm");
+    if (titled("busy 1.vgm")?.querySelector(".state")?.textContent !== "Converting" || !changed) return;
+    observer.disconnect();
+    const keepTime = [...changed.querySelectorAll(".conversion-settings input[type=radio]")]
+      .find((radio) => radio.labels[0].textContent === "Keep the log's time");
+    keepTime.checked = true;
+    keepTime.dispatchEvent(new Event("change"));
+    settle(changed.dataset.state);
+  });
+  observer.observe(document.getElementById("results"), { subtree: true, childList: true, characterData: true });
+}));
+await page.setInputFiles("#files", ["changed.vgm", "busy 1.vgm", "busy 2.vgm"].map((file) => path.join(inputs, file)));
+const changedState = await changedAt;
+await page.waitForFunction(() => {
+  const titled = (title) => [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === title);
+  return titled("changed.vgm").dataset.conversions === "2" && titled("busy 2.vgm").dataset.state;
+}, null, { timeout: 60000 });
+const reports = Object.fromEntries(await Promise.all(["changed.vgm", "busy 1.vgm", "busy 2.vgm"].map(async (title) =>
+  [title, await resultSection(title).locator(".report").textContent()])));
+check("a setting changed while another file converts: each report is its own file's, the command line's", () => {
+  assert.equal(changedState, "converted");
+  assert.equal(reports["changed.vgm"], commandLine("changed.vgm", ["--keep-time"]).report);
+  assert.equal(reports["busy 1.vgm"], commandLine("busy 1.vgm").report);
+  assert.equal(reports["busy 2.vgm"], commandLine("busy 2.vgm").report);
+});
 
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });
