@@ -1,12 +1,15 @@
 """Times tickdump over many files and on compressed input, and prints two tables.
 
-Usage: measure_archive.py BUILD_DIR [archive] [vgz]
+Usage: measure_archive.py BUILD_DIR [archive] [vgz] [--against OLD_TICKDUMP]
 
 archive: 1,000 files (make_archive: 61 MB of VGM, a third of it .vgz, in
 nested folders) converted by one `tickdump DIR` run, one file at a time
 (--jobs=1) and as many at once as the machine has cores, against `cp -r` of
 the same files into a fresh folder, and against one tickdump process per
 file through find and xargs, with .vgz files read by tickdump itself.
+With --against, the two rows of one tickdump run are timed for an older
+build too, each right after the same row of this build, and the ratios
+are printed.
 
 vgz: a 64 MB two-chip log compressed by gzip -6: `tickdump song.vgz` against
 `gzip -dc song.vgz > song.vgm`, the same log uncompressed, and the inflating
@@ -55,7 +58,7 @@ def batch_supported(tickdump, source, scratch):
     return status == 0 and psg_count(scratch) > 0
 
 
-def measure_archive(build, work):
+def measure_archive(build, work, against=None):
     tickdump = os.path.abspath(os.path.join(build, "tickdump"))
     source = os.path.join(work, "archive")
     scratch = os.path.join(work, "archive-run")
@@ -64,6 +67,7 @@ def measure_archive(build, work):
     inputs = sum(1 for _, _, names in os.walk(source) for name in names)
     size_mb = sum(os.path.getsize(os.path.join(d, n)) for d, _, names in os.walk(source) for n in names) / 1e6
     cores = os.cpu_count() or 1
+    batch_runs = [("--jobs=1 DIR, one run", ["--jobs=1"]), (f"DIR, one run ({cores} jobs)", [])]
     recipes = [
         ("cp -r into a fresh folder", ["/bin/cp", "-r", source, scratch], lambda: shutil.rmtree(scratch, ignore_errors=True)),
         ("find | xargs -n 1 tickdump",
@@ -74,10 +78,11 @@ def measure_archive(build, work):
          lambda: fresh_copy(source, scratch)),
     ]
     if batch_supported(tickdump, source, scratch):
-        recipes[0:0] = [
-            ("tickdump --jobs=1 DIR, one run", [tickdump, "--jobs=1", scratch], lambda: fresh_copy(source, scratch)),
-            (f"tickdump DIR, one run ({cores} jobs)", [tickdump, scratch], lambda: fresh_copy(source, scratch)),
-        ]
+        builds = [("", tickdump)]
+        if against:
+            builds.append((", the build before", os.path.abspath(against)))
+        recipes[0:0] = [(f"tickdump {run}{which}", [binary, *jobs, scratch], lambda: fresh_copy(source, scratch))
+                        for run, jobs in batch_runs for which, binary in builds]
     else:
         print("tickdump DIR: this build does not convert a folder yet; those rows are left out")
     rows = []
@@ -94,6 +99,11 @@ def measure_archive(build, work):
     several = next((ms for name, ms, _, _ in rows if name.startswith("tickdump DIR")), None)
     if one and several:
         print(f"speed-up from 1 to {cores} jobs: {one / several:.2f}")
+    by_name = {name: ms for name, ms, _, _ in rows}
+    for run, _ in batch_runs:
+        before = by_name.get(f"tickdump {run}, the build before")
+        if before:
+            print(f"tickdump {run}: {by_name[f'tickdump {run}'] / before:.2f} times the build before")
 
 
 def inflate_ms(stage_times, path, runs):
@@ -160,11 +170,17 @@ def measure_header_bomb(build, work):
 
 def main():
     build = sys.argv[1]
-    names = sys.argv[2:] or ["archive", "vgz"]
+    args = sys.argv[2:]
+    against = None
+    if "--against" in args:
+        at = args.index("--against")
+        against = args[at + 1]
+        del args[at:at + 2]
+    names = args or ["archive", "vgz"]
     work = os.path.join(build, "bench-data")
     os.makedirs(work, exist_ok=True)
     if "archive" in names:
-        measure_archive(build, work)
+        measure_archive(build, work, against)
     if "vgz" in names:
         measure_vgz(build, work)
         measure_header_bomb(build, work)

@@ -5,6 +5,7 @@
 #
 #   bench/run_archive.sh            # both
 #   bench/run_archive.sh vgz        # one of archive, vgz
+#   bench/run_archive.sh archive --against OLD_BUILD/tickdump   # and an older build's runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
