@@ -1,5 +1,7 @@
 // libFuzzer target: the whole conversion on the fuzzer's bytes, in memory,
-// everything but writing the files, with the promises the output makes.
+// everything but writing the files, with the promises the output makes. The
+// first bytes choose the options (fuzz_options.h), as the command line takes
+// them; the rest is the file.
 //
 // Run through fuzz/run.sh; the report lines go to standard output, which
 // run.sh closes with -close_fd_mask=1.
@@ -10,14 +12,20 @@
 #include <cstdlib>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/conversion_state.h"
 #include "driver/pipeline.h"
+#include "fuzz_options.h"
 #include "io/gzip_input.h"
 #include "psg/outputs.h"
+#include "psg/retune.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
 #include "slicer/slicer.h"
+#include "slicer/time_keeping_walk.h"
 
 namespace {
 
@@ -30,13 +38,15 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// Checks each frame as the slicer hands it over: frame indices strictly
-// increase within a chip, registers stay below 0x80, and at most one frame,
-// only in a file with a loop point, holds the loop. Counts the bytes each
-// chip's stream should have.
+// Checks each frame as the conversion's slicing (and retuning) hands it
+// over: frame indices strictly increase within a chip, registers stay below
+// 0x80 (below 16 for an SSG: nothing but its own registers), and only a file
+// with a loop point has a loop frame: one in all, or one per chip when the
+// log's time is kept. Counts the bytes each chip's stream should have.
 class FrameChecker final : public FrameConsumer {
  public:
-  explicit FrameChecker(const ConversionState& state) : state_(state) {}
+  explicit FrameChecker(const ConversionState& state)
+      : state_(state), highest_register_(state.ssg.kind != OpnKind::none ? 0x0F : 0x7F) {}
 
   void take_frame(std::size_t chip, const FrameRecord& record) override {
     require(chip < 2);
@@ -44,43 +54,70 @@ class FrameChecker final : public FrameConsumer {
     if (last_frame_[chip] >= 0) expected_size[chip] += static_cast<std::uint64_t>(record.frame - last_frame_[chip]);
     last_frame_[chip] = record.frame;
     if (record.loop) {
-      require(!loop_taken_ && state_.loop_pos != 0);
-      loop_taken_ = true;
+      const bool taken = loop_taken_[chip] || (!state_.options.keep_time && loop_taken_[1 - chip]);
+      require(!taken && state_.loop_pos != 0);
+      loop_taken_[chip] = true;
       expected_size[chip] += 2;
     }
     check_writes(record.writes);
     expected_size[chip] += record.writes.size();
+    last_frame_empty[chip] = record.writes.empty();
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
     require(chip < 2 && last_frame_[chip] >= 0);
     check_writes(writes);
     expected_size[chip] += writes.size();
+    last_frame_empty[chip] = last_frame_empty[chip] && writes.empty();
   }
 
   std::uint64_t expected_size[2] = {0, 0};
+  bool last_frame_empty[2] = {false, false};  // the chip's last frame holds no writes
 
  private:
-  static void check_writes(std::span<const std::uint8_t> writes) {
+  void check_writes(std::span<const std::uint8_t> writes) const {
     require(writes.size() % 2 == 0);
-    for (std::size_t j = 0; j < writes.size(); j += 2) require(writes[j] < 0x80);
+    for (std::size_t j = 0; j < writes.size(); j += 2) require(writes[j] <= highest_register_);
   }
 
   const ConversionState& state_;
+  std::uint8_t highest_register_;
   std::int32_t last_frame_[2] = {-1, -1};
-  bool loop_taken_ = false;
+  bool loop_taken_[2] = {false, false};
 };
+
+// The slicing of the conversion's mode into consumer.
+template <FrameSink Consumer>
+void slice_as_converted(const ConversionState& state, Consumer& consumer) {
+  if (state.options.keep_time) {
+    slice_keeping_time_into(state, consumer);
+  } else {
+    slice_into(state, consumer);
+  }
+}
+
+// The frames the conversion encoded: through the retuning when it retunes.
+void check_frames(const ConversionState& state, FrameChecker& frames) {
+  if (!needs_retuning(state)) {
+    slice_as_converted(state, frames);
+    return;
+  }
+  Retuner<FrameChecker> retuner(state, frames);
+  slice_as_converted(state, retuner);
+}
 
 // Checks a PSG file as it streams by, never handed an empty piece: the
 // preamble, then register/value pairs with registers below 0x80 and 0xFF
-// frame separators, nothing else; a separator always has a frame after it.
+// frame separators, nothing else; a separator always has writes after it,
+// unless the last frame holds none (frames that make a PSG kept in time
+// last as long as the log; an SSG's frame of prescaler writes alone).
 class CheckingSink final : public PsgSink {
  public:
   std::uint64_t size = 0;
 
-  void check_end() const {
+  void check_end(bool last_frame_empty) const {
     require(size >= psg::kPreamble.size());
     if (size > kLargestStreamChecked) return;
-    require(!expecting_value_ && (size == psg::kPreamble.size() || !ends_with_separator_));
+    require(!expecting_value_ && (size == psg::kPreamble.size() || !ends_with_separator_ || last_frame_empty));
   }
 
  private:
@@ -139,21 +176,35 @@ bool load(std::span<const std::uint8_t> input, InputBytes& bytes) {
   return true;
 }
 
+// The options as the command line reads them; false when it refuses them.
+bool read_options(const std::vector<std::string>& options, ConversionOptions& read) {
+  std::vector<const char*> argv{"tickdump"};
+  for (const std::string& option : options) argv.push_back(option.c_str());
+  argv.push_back("song.vgm");
+  const CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+  if (line.action != CommandLine::Action::convert) return false;
+  read = line.options;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto input = fuzz_options::parse({data, size});
+  if (!input) return 0;
   ConversionState state;
-  if (!load({data, size}, state.file_bytes)) return 0;
+  if (!read_options(input->options, state.options)) return 0;
+  if (!load(input->file, state.file_bytes)) return 0;
   state.single_name = "out.psg";
   state.dual_names = {"out.1.psg", "out.2.psg"};
   CheckingOutputs outputs;
   if (convert_loaded(state, outputs) != 0) return 0;
   require(outputs.sinks.size() == (state.dual ? 2U : 1U));
   FrameChecker frames(state);
-  slice_frames(state, frames);
+  check_frames(state, frames);
   for (std::size_t chip = 0; chip < outputs.sinks.size(); ++chip) {
     const CheckingSink& sink = outputs.sinks[chip];
-    sink.check_end();
+    sink.check_end(frames.last_frame_empty[chip]);
     require(sink.size == psg::kPreamble.size() + frames.expected_size[chip]);
   }
   return 0;

@@ -1,6 +1,9 @@
 // Writes the fuzzer's seed corpus: realistic 50 and 60 Hz logs for one and two
 // chips, loop points, every class of opcode, and the odd shapes real files
 // have; and gzip-compressed logs (.vgz): one member, two, and one cut short.
+// Each in front of the options it is converted with (fuzz_options.h): most
+// without any, and the logs of the modes with --keep-time, --ssg, --clock=,
+// --rate= and --timing, alone and together.
 //
 //   make_corpus DIRECTORY
 
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_options.h"
 #include "gzip.h"
 #include "vgm_builder.h"
 
@@ -29,21 +33,97 @@ VgmBuilder music(int frames, bool dual, bool sixty_hz, int loop_frame, VgmBuilde
 }
 
 using Bytes = std::vector<std::uint8_t>;
+using fuzz_options::Choice;
+using fuzz_options::with_options;
+
+constexpr Choice kDefault{};
+constexpr Choice kKeepTime{.flags = fuzz_options::kKeepTime};
+constexpr Choice kSsg{.flags = fuzz_options::kSsg};
+
+// The music of music() on an OPN chip's SSG: opcode the chip's port-0 write.
+VgmBuilder ssg_music(std::uint8_t opcode, int frames, int loop_frame, VgmBuilder vgm) {
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == loop_frame) vgm.loop_here();
+    const auto step = static_cast<std::uint8_t>(frame);
+    vgm.opn_write(opcode, 0, static_cast<std::uint8_t>(0x40 + step * 7)).opn_write(opcode, 1, step & 3);
+    vgm.opn_write(opcode, 8, 15 - (step & 15)).opn_write(opcode, 0x28, 0xF0);  // and a key-on, left out
+    if (frame % 8 == 0) vgm.opn_write(opcode, 13, 8);
+    if (frame % 16 == 5) vgm.opn_write(opcode, 0x2F, 0);  // a prescaler change, where the chip has one
+    vgm.wait_50th();
+  }
+  return vgm;
+}
+
+// Every command the default stops at and the modes read past, among the writes.
+VgmBuilder whole_format(VgmBuilder vgm) {
+  vgm.bytes({0x67, 0x66, 0x00, 4, 0, 0, 0, 0xA0, 8, 0x0F, 0x66}).write(8, 1).wait_50th();
+  vgm.bytes({0x68, 0x66, 0x00, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}).write(8, 2).wait(60);
+  vgm.bytes({0x8F}).write(8, 3).bytes({0x80}).bytes({0x81}).wait(806);  // 60 + 15 + 1 + 806: a frame
+  vgm.bytes({0x90, 0, 2, 0, 0x2A}).bytes({0x91, 0, 0, 1, 0}).bytes({0x92, 0, 0x44, 0xAC, 0, 0});
+  vgm.bytes({0x93, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}).bytes({0x95, 0, 1, 0, 0}).bytes({0x94, 0}).write(8, 4).wait_50th();
+  vgm.bytes({0xE0, 0x00, 0x10, 0, 0}).bytes({0xE1, 0, 0, 0, 0}).bytes({0xFF, 0, 0, 0, 0}).write(8, 5).wait_50th();
+  return vgm;
+}
 
 Bytes concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-bool save_compressed_seeds(const std::string& dir) {
+using Seeds = std::vector<std::pair<std::string, Bytes>>;
+
+void add_compressed_seeds(Seeds& seeds) {
   const Bytes song = music(32, true, false, 8).end().build();
   const auto split = static_cast<std::ptrdiff_t>(song.size() / 3);  // inside the music
   const Bytes two_members =
       concat(gzip(Bytes(song.begin(), song.begin() + split)), gzip(Bytes(song.begin() + split, song.end())));
   Bytes cut = gzip(song);
   cut.resize(cut.size() / 2);
-  return save_file(dir + "/gzip-one-member.vgz", gzip(song)) && save_file(dir + "/gzip-two-members.vgz", two_members) &&
-         save_file(dir + "/gzip-cut-short.vgz", cut);
+  seeds.emplace_back("gzip-one-member.vgz", with_options(kDefault, gzip(song)));
+  seeds.emplace_back("gzip-two-members.vgz", with_options(kDefault, two_members));
+  seeds.emplace_back("gzip-cut-short.vgz", with_options(kDefault, cut));
+  seeds.emplace_back("gzip-keep-time.vgz", with_options(kKeepTime, gzip(song)));
+}
+
+// The logs of the modes, each with the options it is made for.
+void add_mode_seeds(Seeds& seeds) {
+  seeds.emplace_back("keep-time-loop-dual.vgm", with_options(kKeepTime, music(40, true, false, 9).end().build()));
+  seeds.emplace_back("whole-format-keep-time.vgm",
+                     with_options({.flags = fuzz_options::kKeepTime | fuzz_options::kTiming},
+                                  whole_format(music(4, false, false, 1)).end().build()));
+  const VgmBuilder ym2203 = VgmBuilder().opn(0x44, 3993600);
+  seeds.emplace_back("whole-format-ssg.vgm",
+                     with_options(kSsg, whole_format(ssg_music(0x55, 4, 1, ym2203)).end().build()));
+
+  VgmBuilder neo_geo;  // samples in data blocks ahead of the music, ADPCM writes on port 1
+  neo_geo.opn(0x4C, 8000000).bytes({0x67, 0x66, 0x82, 12, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+  neo_geo.bytes({0x67, 0x66, 0x83, 9, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 5}).opn_write(0x59, 0x10, 0x80);
+  seeds.emplace_back("ym2610-ssg.vgm", with_options(kSsg, ssg_music(0x58, 24, 4, neo_geo).end().build()));
+
+  VgmBuilder two_ym2203;  // both chips, their prescalers set before the music
+  two_ym2203.opn(0x44, 3993600U | 1U << 30).opn_write(0x55, 0x2E, 0).opn_write(0xA5, 0x2D, 0);
+  two_ym2203 = ssg_music(0xA5, 6, -1, ssg_music(0x55, 12, 3, two_ym2203));
+  constexpr std::uint8_t kEvery = fuzz_options::kKeepTime | fuzz_options::kSsg | fuzz_options::kClock |
+                                  fuzz_options::kRate | fuzz_options::kTiming;
+  seeds.emplace_back("ym2203-dual-all-options.vgm",
+                     with_options({.flags = kEvery, .clock = 1773400, .hz = 50, .thousandths = 80},
+                                  two_ym2203.end().build()));
+
+  VgmBuilder ym2608;  // ADPCM samples ahead, a rate of its own
+  ym2608.opn(0x48, 7987200).bytes({0x67, 0x66, 0x81, 6, 0, 0, 0, 0, 0, 0, 0, 9, 9});
+  seeds.emplace_back("ym2608-ssg-rate.vgm",
+                     with_options({.flags = fuzz_options::kSsg | fuzz_options::kRate, .hz = 59, .thousandths = 940},
+                                  ssg_music(0x56, 16, -1, ym2608).end().build()));
+
+  seeds.emplace_back("clock-retune.vgm",
+                     with_options({.flags = fuzz_options::kClock, .clock = 1000000},
+                                  music(16, true, false, 2).end().build()));
+  seeds.emplace_back("rate-44100-timing.vgm",
+                     with_options({.flags = fuzz_options::kRate | fuzz_options::kTiming, .hz = 44100},
+                                  music(6, false, false, 3).end().build()));
+  seeds.emplace_back("rate-slowest-keep-time.vgm",
+                     with_options({.flags = fuzz_options::kKeepTime | fuzz_options::kRate, .thousandths = 1},
+                                  music(6, false, true, 3).end().build()));
 }
 
 }  // namespace
@@ -54,7 +134,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = argv[1];
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+  Seeds seeds;
   seeds.emplace_back("single-50hz-loop", music(48, false, false, 16).end().build());
   seeds.emplace_back("dual-60hz-loop-first", music(40, true, true, 0).end().build());
   seeds.emplace_back("no-loop", music(20, false, false, -1).end().build());
@@ -89,8 +169,14 @@ int main(int argc, char** argv) {
   eof_past_end[4] = static_cast<std::uint8_t>(eof_past_end[4] + 8);
   seeds.emplace_back("eof-past-end", eof_past_end);
 
-  for (const auto& [name, bytes] : seeds) {
-    if (!save_file(dir + "/" + name + ".vgm", bytes)) return 1;
+  for (auto& [name, bytes] : seeds) {
+    bytes = with_options(kDefault, bytes);
+    name += ".vgm";
   }
-  return save_compressed_seeds(dir) ? 0 : 1;
+  add_compressed_seeds(seeds);
+  add_mode_seeds(seeds);
+  for (const auto& [name, bytes] : seeds) {
+    if (!save_file(dir + "/" + name, bytes)) return 1;
+  }
+  return 0;
 }

@@ -23,6 +23,43 @@ TEST(CommandLength, MatchesTheOpcodeTable) {
   for (const Case& c : cases) EXPECT_EQ(vgm::command_length(c.opcode), c.length) << std::hex << +c.opcode;
 }
 
+// The whole set adds the rest of VGM 1.71 to the specified commands, whose
+// lengths it keeps.
+TEST(CommandLength, TheWholeSetAddsTheRestOfTheFormat) {
+  struct Case {
+    std::uint8_t opcode;
+    std::uint8_t length;
+  };
+  const Case added[] = {
+      {0x67, 7}, {0x68, 12}, {0x80, 1}, {0x81, 1}, {0x8F, 1}, {0x90, 5}, {0x91, 5},
+      {0x92, 6}, {0x93, 11}, {0x95, 5}, {0xE0, 5}, {0xE1, 5}, {0xFF, 5},
+  };
+  for (const Case& c : added) {
+    EXPECT_EQ(vgm::command_length(c.opcode, vgm::CommandSet::whole), c.length) << std::hex << +c.opcode;
+    EXPECT_EQ(vgm::command_length(c.opcode), 0) << std::hex << +c.opcode;
+  }
+  for (const std::uint8_t unknown : Bytes{0x00, 0x2F, 0x60, 0x64, 0x65, 0x69, 0x6F, 0x96, 0x9F}) {
+    EXPECT_EQ(vgm::command_length(unknown, vgm::CommandSet::whole), 0) << std::hex << +unknown;
+  }
+  for (unsigned opcode = 0; opcode < 256; ++opcode) {
+    const auto byte = static_cast<std::uint8_t>(opcode);
+    if (vgm::command_length(byte) != 0) {
+      EXPECT_EQ(vgm::command_length(byte, vgm::CommandSet::whole), vgm::command_length(byte)) << std::hex << opcode;
+      EXPECT_EQ(vgm::kWholeOpcodeLookup[opcode].kind, vgm::kOpcodeLookup[opcode].kind) << std::hex << opcode;
+      EXPECT_EQ(vgm::kWholeOpcodeLookup[opcode].samples, vgm::kOpcodeLookup[opcode].samples) << std::hex << opcode;
+    }
+  }
+}
+
+TEST(CommandSet, TheModesReadTheWholeSetAndTheDefaultTheSpecifiedOne) {
+  using enum vgm::CommandSet;
+  EXPECT_EQ(vgm::command_set(ConversionOptions{}), specified);
+  EXPECT_EQ(vgm::command_set(ConversionOptions{.keep_time = true}), whole);
+  EXPECT_EQ(vgm::command_set(ConversionOptions{.ssg = true}), whole);
+  EXPECT_EQ(vgm::command_set(ConversionOptions{.frame_rate = 50.0, .timing = true, .target_clock = 1000000}),
+            specified);
+}
+
 // One decoded command, as the walk hands it to its handler.
 struct Decoded {
   CommandKind kind;
@@ -59,6 +96,20 @@ std::vector<Decoded> decode_all(const ConversionState& state, vgm::WalkEnd* end 
   const vgm::WalkEnd result = vgm::walk_sound_data(state, recorder).end;
   if (end != nullptr) *end = result;
   return recorder.commands;
+}
+
+// The file with its end field set to its size.
+Bytes ending_with_the_file(Bytes file) {
+  const auto eof = static_cast<std::uint32_t>(file.size() - 4);
+  for (std::size_t i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(eof >> (8 * i));
+  return file;
+}
+
+// The state of a file as --keep-time reads it: every command of the format.
+ConversionState whole_set_state(const Bytes& file) {
+  ConversionState state = loaded_state(file);
+  state.options.keep_time = true;
+  return state;
 }
 
 TEST(WalkCommands, DecodesWaitsWritesAndSkips) {
@@ -184,6 +235,92 @@ TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {
     vgm::WalkEnd end = handler;
     EXPECT_EQ(decode_all(loaded_state(c.file), &end).size(), c.commands);
     EXPECT_EQ(end, c.end);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+}
+
+// The commands only the whole set reads, between two writes: decoded there
+// by their lengths, the writes after them still read; the specified set
+// stops at each as at an unknown opcode.
+TEST(WalkCommands, TheWholeSetReadsPastWhatTheSpecifiedSetStopsAt) {
+  struct Case {
+    const char* what;
+    Bytes command;
+    Decoded decoded;  // at 0x83
+  };
+  const Case cases[] = {
+      {"data block: 7 bytes and its 5 of data", {0x67, 0x66, 0x82, 5, 0, 0, 0, 0xA0, 0xA0, 0xA0, 0x66, 0x67},
+       {CommandKind::skip, 0x83}},
+      {"empty data block", {0x67, 0x66, 0x00, 0, 0, 0, 0}, {CommandKind::skip, 0x83}},
+      {"PCM RAM write", {0x68, 0x66, 0x00, 0xA0, 0xA0, 0xA0, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66},
+       {CommandKind::skip, 0x83}},
+      {"0x80: a sample from the data bank and no wait", {0x80}, {CommandKind::skip, 0x83}},
+      {"0x81: one sample", {0x81}, {CommandKind::short_wait, 0x83, 1}},
+      {"0x8F: 15 samples", {0x8F}, {CommandKind::short_wait, 0x83, 15}},
+      {"stream setup", {0x90, 0, 2, 0, 0x66}, {CommandKind::skip, 0x83}},
+      {"stream data", {0x91, 0, 0, 1, 0x66}, {CommandKind::skip, 0x83}},
+      {"stream frequency", {0x92, 0, 0x44, 0xAC, 0, 0}, {CommandKind::skip, 0x83}},
+      {"stream start", {0x93, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0x66}, {CommandKind::skip, 0x83}},
+      {"stream start, short form", {0x95, 0, 1, 0, 0x66}, {CommandKind::skip, 0x83}},
+      {"PCM data bank seek", {0xE0, 0x66, 0x66, 0x66, 0x66}, {CommandKind::skip, 0x83}},
+      {"the last opcode", {0xFF, 0xA0, 0, 0, 0x66}, {CommandKind::skip, 0x83}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file =
+        ending_with_the_file(concat(concat(VgmBuilder().write(8, 1).build(), c.command), {0xA0, 9, 2, 0x63, 0x66}));
+    const std::uint64_t after = 0x83 + c.command.size();
+    vgm::WalkEnd end = vgm::WalkEnd::handler;
+    EXPECT_EQ(decode_all(whole_set_state(file), &end),
+              (std::vector<Decoded>{{CommandKind::ay_write, 0x80, 8, 1},
+                                    c.decoded,
+                                    {CommandKind::ay_write, after, 9, 2},
+                                    {CommandKind::wait, after + 3, 882, 0x63}}));
+    EXPECT_EQ(end, vgm::WalkEnd::end_marker);
+
+    Recorder recorder;
+    const vgm::WalkStop stop = vgm::walk_sound_data(loaded_state(file), recorder);
+    EXPECT_EQ(recorder.commands, (std::vector<Decoded>{{CommandKind::ay_write, 0x80, 8, 1}}));
+    EXPECT_EQ(stop.end, vgm::WalkEnd::unknown_opcode);
+    EXPECT_EQ(stop.pos, 0x83U);
+  }
+}
+
+// A data block's size is checked against the loaded bytes, and never added
+// to its position before it is: a size that runs past them ends the walk
+// silently, as any command cut off does.
+TEST(WalkCommands, ADataBlockRunningPastTheEnd) {
+  using enum vgm::WalkEnd;
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::size_t commands;
+    vgm::WalkEnd end;
+    std::uint64_t pos;  // where it stopped: at the block, or past it
+  };
+  const Bytes frame = VgmBuilder().wait_50th().build();  // 0x80; no 0x66: the data ends with the file
+  const auto far_end = [](Bytes file) {
+    file[4] = 0xF0;  // declared end far beyond the file
+    return file;
+  };
+  Bytes inside_the_file = concat(frame, {0x67, 0x66, 0, 4, 0, 0, 0, 1, 2, 3, 4, 0x63});
+  inside_the_file[4] = 0x7C + 1 + 7 + 2;  // end_pos inside the block's data: the walk ends past the block
+  const Case cases[] = {
+      {"a block that ends the file", far_end(concat(frame, {0x67, 0x66, 0, 2, 0, 0, 0, 1, 2})), 2, limit, 0x8A},
+      {"one byte past the file", far_end(concat(frame, {0x67, 0x66, 0, 3, 0, 0, 0, 1, 2})), 1, cut_off, 0x81},
+      {"the largest size", far_end(concat(frame, {0x67, 0x66, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7})), 1,
+       cut_off, 0x81},
+      {"its size cut off", far_end(concat(frame, {0x67, 0x66, 0, 2, 0})), 1, cut_off, 0x81},
+      {"the declared end inside its data", inside_the_file, 2, limit, 0x8C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStdout();
+    Recorder recorder;
+    const vgm::WalkStop stop = vgm::walk_sound_data(whole_set_state(c.file), recorder);
+    EXPECT_EQ(recorder.commands.size(), c.commands);
+    EXPECT_EQ(stop.end, c.end);
+    EXPECT_EQ(stop.pos, c.pos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }

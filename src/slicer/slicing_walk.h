@@ -142,11 +142,12 @@ class UnheldWrites {
 template <typename Writes>
 void walk_writes_again(const ConversionState& state, std::uint64_t from, std::uint64_t to, Writes& writes) {
   const std::span<const std::uint8_t> bytes(state.file_bytes);
+  const vgm::CommandSet set = vgm::command_set(state);
   if (state.ssg.kind != OpnKind::none) {
     vgm::SsgWrites ssg_writes(writes, state.ssg, {}, 0);
-    vgm::walk_commands(bytes, from, to, ssg_writes);
+    vgm::walk_commands(set, bytes, from, to, ssg_writes);
   } else {
-    vgm::walk_commands(bytes, from, to, writes);
+    vgm::walk_commands(set, bytes, from, to, writes);
   }
 }
 
@@ -248,17 +249,25 @@ class Slicer {
 // The walk over the sound data, split at the loop point when a command may
 // start there: the walk passes it only when a command starts exactly there.
 // Handler is a walk handler with pass_loop_point().
-template <typename Handler>
+template <vgm::CommandSet kSet, typename Handler>
 vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
   const std::span<const std::uint8_t> bytes(state.file_bytes);
   const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
   if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
-    return vgm::walk_sound_data(state, slicer);
+    return vgm::walk_commands<kSet>(bytes, state.data_pos, state.end_pos, slicer);
   }
-  const vgm::WalkStop before = vgm::walk_commands(bytes, state.data_pos, loop_pos, slicer);
+  const vgm::WalkStop before = vgm::walk_commands<kSet>(bytes, state.data_pos, loop_pos, slicer);
   if (before.end != vgm::WalkEnd::limit) return before;
   if (before.pos == loop_pos) slicer.pass_loop_point();
-  return vgm::walk_commands(bytes, before.pos, state.end_pos, slicer);
+  return vgm::walk_commands<kSet>(bytes, before.pos, state.end_pos, slicer);
+}
+
+template <typename Handler>
+vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
+  if (vgm::command_set(state) == vgm::CommandSet::whole) {
+    return walk_split_at_loop_point<vgm::CommandSet::whole>(state, slicer);
+  }
+  return walk_split_at_loop_point<vgm::CommandSet::specified>(state, slicer);
 }
 
 // The slicing walk of either mode over the sound data, taking its writes

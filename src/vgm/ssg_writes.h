@@ -22,9 +22,10 @@ class SsgRegisters {
   SsgRegisters(std::span<const std::uint8_t> bytes, const SsgSource& source, std::uint64_t from)
       : bytes_(bytes), opcodes_(source.opcodes), registers_(source.registers), walked_to_(from) {}
 
-  // The writes from where it stood up to pos, which the walk has passed already.
+  // The writes from where it stood up to pos, which the walk has passed
+  // already. Only --ssg walks an SSG's writes, and it reads every command.
   void catch_up(std::uint64_t pos) {
-    walk_commands(bytes_, walked_to_, pos, *this);
+    walk_commands<CommandSet::whole>(bytes_, walked_to_, pos, *this);
     walked_to_ = pos;
   }
   // Calls put(register, value) for each period register of chip written so far.
