@@ -175,7 +175,8 @@ void WriteRetuner::change_clock(std::size_t chip, std::uint8_t prescaler_registe
 void WriteRetuner::recall_periods_written() {
   const std::span<const std::uint8_t> bytes(state_.file_bytes);
   PrescalerWriteFinder finder(state_.ssg);
-  const vgm::WalkStop first = vgm::walk_commands(bytes, state_.ssg.music_start, state_.end_pos, finder);
+  const vgm::WalkStop first =
+      vgm::walk_commands(vgm::command_set(state_), bytes, state_.ssg.music_start, state_.end_pos, finder);
   vgm::SsgRegisters registers(bytes, state_.ssg, state_.data_pos);
   registers.catch_up(first.pos);
   for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
