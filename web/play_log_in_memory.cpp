@@ -59,13 +59,17 @@ class WriteCollector {
   std::size_t chips_;
 };
 
+// The log is played whole, past the commands the default conversion stops
+// at (data blocks of other chips' samples, say), whatever the mode converted.
 void collect_writes(const ConversionState& state, WriteCollector& collector) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  constexpr vgm::CommandSet kWhole = vgm::CommandSet::whole;
   if (state.ssg.kind == OpnKind::none) {
-    vgm::walk_sound_data(state, collector);
+    vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, collector);
     return;
   }
-  vgm::SsgWrites ssg_writes(collector, state.ssg, std::span<const std::uint8_t>(state.file_bytes), state.data_pos);
-  vgm::walk_sound_data(state, ssg_writes);
+  vgm::SsgWrites ssg_writes(collector, state.ssg, bytes, state.data_pos);
+  vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, ssg_writes);
 }
 
 std::unique_ptr<player::LogRenderer> log_playback;
