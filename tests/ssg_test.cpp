@@ -106,6 +106,17 @@ TEST(Ssg, EachOpnKindAndItsClock) {
            "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
        // At 4 MHz: envelope 0x1000 -> 0x400.
        {{12, 0x10, 0xFF, 11, 0, 12, 4}}},
+      {"a last frame whose one write is a prescaler write adds no frame: the stream does not end with 0xFF",
+       VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 8, 15).wait_50th().opn_write(0x55, 0x2F, 0).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       {{8, 15}}},
+      {"a frame whose one write is a prescaler write comes as a frame without writes between others",
+       VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 8, 15).wait_50th().opn_write(0x55, 0x2F, 0).wait_50th()
+           .opn_write(0x55, 9, 3).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       {{8, 15, 0xFF, 0xFF, 9, 3}}},
       {"the second SSG's prescaler change in the music writes its own periods again, not the first's",
        VgmBuilder().opn(0x44, 2000000U | 1U << 30).opn_write(0x55, 0, 0x80).opn_write(0x55, 6, 8)
            .opn_write(0xA5, 2, 0x40).wait_50th().opn_write(0xA5, 0x2F, 0).wait_50th().end(),
@@ -140,6 +151,16 @@ TEST(Ssg, EachOpnKindAndItsClock) {
     ASSERT_EQ(run.files.size(), c.streams.size());
     for (std::size_t i = 0; i < c.streams.size(); ++i) EXPECT_EQ(run.files[i].bytes, psg_file(c.streams[i]));
   }
+}
+
+// Keeping time, the PSG lasts as long as the log: a last frame that held a
+// prescaler write alone stays, as a frame without writes.
+TEST(Ssg, KeepingTimeAFrameOfAPrescalerWriteAloneStays) {
+  const Converted run = convert(VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 8, 15).wait_50th()
+                                    .opn_write(0x55, 0x2F, 0).wait_50th().end(),
+                                {.keep_time = true, .ssg = true});
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file({8, 15, 0xFF}));
 }
 
 // The header may end anywhere after the version 1.50 fields: an OPN clock

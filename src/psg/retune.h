@@ -131,13 +131,31 @@ bool needs_retuning(const ConversionState& state);
 template <FrameSink Next>
 class Retuner final : public FrameConsumer {
  public:
-  Retuner(const ConversionState& state, Next& next) : retuner_(state), next_(next) {}
+  Retuner(const ConversionState& state, Next& next)
+      : retuner_(state), next_(next), passes_emptied_frames_(state.options.keep_time) {}
 
+  // A frame whose only writes were prescaler writes, which no PSG holds, is
+  // passed on only once more writes come for it: cut wait by wait, a frame
+  // without writes is never handed over, and the stream must not end with
+  // one. Keeping time, every frame up to the log's end is wanted.
   void take_frame(std::size_t chip, const FrameRecord& record) override {
-    next_.take_frame(chip, {record.frame, record.loop, retuner_.retune(chip, record.writes)});
+    const std::span<const std::uint8_t> writes = retuner_.retune(chip, record.writes);
+    emptied_[chip] = !passes_emptied_frames_ && writes.empty() && !record.writes.empty() && !record.loop &&
+                     record.frame > 0;
+    if (emptied_[chip]) {
+      emptied_frame_[chip] = record.frame;
+      return;
+    }
+    next_.take_frame(chip, {record.frame, record.loop, writes});
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
-    next_.take_more_writes(chip, retuner_.retune(chip, writes));
+    const std::span<const std::uint8_t> retuned = retuner_.retune(chip, writes);
+    if (!emptied_[chip]) {
+      next_.take_more_writes(chip, retuned);
+    } else if (!retuned.empty()) {
+      emptied_[chip] = false;
+      next_.take_frame(chip, {emptied_frame_[chip], false, retuned});
+    }
   }
   void clock_change() { retuner_.clock_change(); }
   RetuneCounts counts() const { return retuner_.counts(); }
@@ -145,4 +163,7 @@ class Retuner final : public FrameConsumer {
  private:
   WriteRetuner retuner_;
   Next& next_;
+  bool passes_emptied_frames_;
+  std::array<bool, 2> emptied_{};  // the chip's last frame held prescaler writes alone
+  std::array<std::int32_t, 2> emptied_frame_{};
 };
