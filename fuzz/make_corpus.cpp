@@ -5,7 +5,9 @@
 // without any, and the logs of the modes with --keep-time, --ssg, --clock=,
 // --rate= and --timing, alone and together.
 //
-//   make_corpus DIRECTORY
+//   make_corpus DIRECTORY          the seeds, each behind its options
+//   make_corpus --logs DIRECTORY   the logs converted without options, as
+//                                  files the command reads (test inputs)
 
 #include <cstdint>
 #include <cstdio>
@@ -129,11 +131,12 @@ void add_mode_seeds(Seeds& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: make_corpus DIRECTORY\n");
+  const bool logs_only = argc == 3 && std::string(argv[1]) == "--logs";
+  if (argc != 2 && !logs_only) {
+    std::printf("usage: make_corpus [--logs] DIRECTORY\n");
     return 1;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[argc - 1];
   Seeds seeds;
   seeds.emplace_back("single-50hz-loop", music(48, false, false, 16).end().build());
   seeds.emplace_back("dual-60hz-loop-first", music(40, true, true, 0).end().build());
@@ -176,7 +179,11 @@ int main(int argc, char** argv) {
   add_compressed_seeds(seeds);
   add_mode_seeds(seeds);
   for (const auto& [name, bytes] : seeds) {
-    if (!save_file(dir + "/" + name, bytes)) return 1;
+    if (!logs_only) {
+      if (!save_file(dir + "/" + name, bytes)) return 1;
+    } else if (!bytes.empty() && bytes[0] == kDefault.flags) {  // the one byte of no options, then the log
+      if (!save_file(dir + "/" + name, {bytes.begin() + 1, bytes.end()})) return 1;
+    }
   }
   return 0;
 }

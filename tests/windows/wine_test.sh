@@ -66,7 +66,7 @@ trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 inputs="$work/inputs"
 mkdir -p "$inputs"
-"$linux_build/fuzz/make_corpus" "$inputs"
+"$linux_build/fuzz/make_corpus" --logs "$inputs"
 "$linux_build/bench/make_vgm" "$inputs/bench-50-single.vgm" 200000 50 single
 "$linux_build/bench/make_vgm" "$inputs/bench-60-dual.vgm" 200000 60 dual
 cp "$(dirname "$0")/../../examples/demo.vgm" "$inputs/demo.vgm"

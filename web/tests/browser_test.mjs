@@ -40,7 +40,7 @@ const pageDir = path.join(work, "page", fs.readdirSync(path.join(work, "page"))[
 const inputs = path.join(work, "inputs");
 fs.mkdirSync(inputs);
 fs.mkdirSync(path.join(work, "corpus"));
-execFileSync(path.join(linuxBuild, "fuzz/make_corpus"), [path.join(work, "corpus")]);
+execFileSync(path.join(linuxBuild, "fuzz/make_corpus"), ["--logs", path.join(work, "corpus")]);
 fs.copyFileSync(path.join(repository, "examples/demo.vgm"), path.join(inputs, "demo.vgm"));
 execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(inputs, "two chips.vgm"), "200000", "60", "dual"]);
 // gzip is told by the first two bytes, not the name, as on the command line.
