@@ -6,6 +6,7 @@
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"
+#include "in_memory_run.h"
 #include "report_text.h"
 #include "vgm/ssg.h"
 #include "vgm_builder.h"
@@ -21,13 +22,9 @@ struct Converted {
 
 Converted convert(const Bytes& file, ConversionOptions options) {
   ConversionState state;
-  state.options = options;
-  build_output_names(state, "song.vgm");
-  state.file_bytes.assign(file.begin(), file.end());
-  ByteArrayOutputs outputs;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(convert_loaded(state, outputs), 0);
-  return {testing::internal::GetCapturedStdout(), outputs.take()};
+  InMemoryRun run = run_in_memory(state, file, options);
+  EXPECT_EQ(run.status, 0);
+  return {std::move(run.report), std::move(run.files)};
 }
 
 Converted convert(const VgmBuilder& vgm, ConversionOptions options) { return convert(vgm.build(), options); }

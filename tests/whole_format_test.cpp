@@ -7,6 +7,7 @@
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"
+#include "in_memory_run.h"
 #include "report_text.h"
 #include "slicer/timing_figures.h"
 #include "vgm_builder.h"
@@ -25,14 +26,10 @@ struct Converted {
 Converted convert(const Bytes& file, ConversionOptions options) {
   ConversionState state;
   options.frame_rate = 50.0;
-  state.options = options;
-  build_output_names(state, "song.vgm");
-  state.file_bytes.assign(file.begin(), file.end());
-  ByteArrayOutputs outputs;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(convert_loaded(state, outputs), 0);
-  Converted converted{testing::internal::GetCapturedStdout(), {}, measure_timing(state)};
-  for (ByteArrayOutputs::File& output : outputs.take()) converted.files.push_back(std::move(output.bytes));
+  InMemoryRun run = run_in_memory(state, file, options);
+  EXPECT_EQ(run.status, 0);
+  Converted converted{std::move(run.report), {}, measure_timing(state)};
+  for (ByteArrayOutputs::File& output : run.files) converted.files.push_back(std::move(output.bytes));
   return converted;
 }
 
