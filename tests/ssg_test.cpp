@@ -120,6 +120,18 @@ TEST(Ssg, EachOpnKindAndItsClock) {
        ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz", kDual) + kEstimate50Hz +
            "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
        {{0, 0x80, 6, 8}, {2, 0x40, 0xFF, 2, 0x10, 3, 0}}},
+      {"the second SSG's last frame of a prescaler write alone adds no frame, while the first's writes go on",
+       VgmBuilder().opn(0x44, 2000000U | 1U << 30).opn_write(0x55, 8, 15).opn_write(0xA5, 8, 7).wait_50th()
+           .opn_write(0x55, 9, 3).opn_write(0xA5, 0x2F, 0).wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz", kDual) + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       {{8, 15, 0xFF, 9, 3}, {8, 7}}},
+      {"a loop frame of a prescaler write alone stays, for its loop mark",
+       VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 8, 15).wait_50th().loop_here().opn_write(0x55, 0x2F, 0)
+           .wait_50th().end(),
+       ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") + kEstimate50Hz +
+           "SSG prescaler changed 1 time during the music: the periods after each change retuned to 1000000 Hz\n",
+       {{8, 15, 0xFF, 0x0E, 0x00}}},
       {"two YM2608: 0xA6 is the second chip's port 0; its port 1 (0xA7) left out",
        VgmBuilder().opn(0x48, 8000000U | 1U << 30).opn_write(0x56, 8, 1).opn_write(0xA6, 8, 2).opn_write(0xA7, 8, 3)
            .wait_50th().opn_write(0xA6, 9, 4).wait_50th().end(),
