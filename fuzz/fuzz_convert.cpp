@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "driver/pipeline.h"
 #include "fuzz_options.h"
 #include "io/gzip_input.h"

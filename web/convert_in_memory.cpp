@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/conversion_state.h"
-#include "driver/frame_rate.h"
+#include "core/conversion_state.h"
+#include "core/frame_rate.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "driver/report.h"

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "player/log_renderer.h"
 #include "psg/retune.h"
 #include "vgm/commands.h"

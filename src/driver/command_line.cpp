@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/frame_rate.h"
+#include "core/frame_rate.h"
 #include "driver/report.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // What the command line asks for. Options may stand anywhere before "--",
 // which ends them, so that a file named "--help" can still be converted;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Derives single_name and dual_names: the input path cut before its first
 // ".vgm" (case-sensitive, directory parts included) plus ".psg", ".1.psg", ".2.psg".

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/sample_rate.h"
 #include "driver/output_names.h"
 #include "driver/report.h"
 #include "psg/encoder.h"
@@ -12,8 +13,6 @@
 #include "vgm/header.h"
 
 namespace {
-
-constexpr double kSampleRate = 44100.0;  // samples a second, the time base of every VGM wait
 
 // The encoders fed by the slicing walk that keeps the log's time, through
 // the retuning when periods may change.

@@ -4,7 +4,7 @@
 // check and report, frame period estimate, then the slicing walk encoding
 // each chip's frames into the outputs, which are completed all or none.
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "psg/outputs.h"
 #include "timing/histogram.h"
 

@@ -12,12 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/sample_rate.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
 
 namespace {
-
-constexpr double kSampleRate = 44100.0;  // the time base of every VGM wait
 
 // 0 / 0 gives a NaN whose sign the hardware chooses: negative on x86, which
 // glibc prints "-nan", positive in WebAssembly. Every NaN is reported with the

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
 #include "psg/retune.h"

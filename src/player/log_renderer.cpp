@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/sample_rate.h"
+
 namespace player {
-
-namespace {
-
-constexpr double kLogRate = 44100.0;  // samples a second of the log's times
-
-}  // namespace
 
 LogRenderer::LogRenderer(std::vector<TimedWrite> writes, std::uint64_t length, std::size_t chips,
                          const RenderSettings& settings)
@@ -18,7 +14,7 @@ LogRenderer::LogRenderer(std::vector<TimedWrite> writes, std::uint64_t length, s
 }
 
 std::uint64_t LogRenderer::output_sample(std::uint64_t log_time) const {
-  return static_cast<std::uint64_t>(std::llround(static_cast<double>(log_time) * settings_.sample_rate / kLogRate));
+  return static_cast<std::uint64_t>(std::llround(static_cast<double>(log_time) * settings_.sample_rate / kSampleRate));
 }
 
 void LogRenderer::seek(double seconds) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <span>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "psg/retune.h"
 #include "psg/sink.h"
 #include "slicer/slicer.h"

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "slicer/slicer.h"
 
 // One chip's registers as the input wrote them and as the output holds them.

@@ -10,7 +10,7 @@
 #include <span>
 #include <utility>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 class PsgSink {
  public:

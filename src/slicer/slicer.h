@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "vgm/commands.h"
 
 // The bytes from the start of a record's writes up to this many may be read,

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // A frame's writes are played at its start: frame n at n * frame_period
 // samples. A write's landing is that time less the write's time in the log:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "timing/histogram.h"
 
 // Sets frame_period from the histogram: a weighted mean over the common

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 // Samples (at 44100 Hz, from the start of the sound data) up to the end of
 // the first wait that closes an interval as collect_intervals counts them:

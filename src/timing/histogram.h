@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "vgm/commands.h"
 
 // Interval between two frame-closing waits (samples at 44100 Hz) -> times seen,

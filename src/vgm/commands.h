@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 namespace vgm {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 
 namespace vgm {
 

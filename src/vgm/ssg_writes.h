@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "vgm/commands.h"
 #include "vgm/ssg.h"
 

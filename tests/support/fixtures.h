@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "vgm/header.h"
 
 using Bytes = std::vector<std::uint8_t>;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/conversion_state.h"
+#include "core/conversion_state.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"

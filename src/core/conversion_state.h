@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chips.h"
+#include "core/options.h"
 #include "io/input_allocator.h"
 
 using ByteArray = std::vector<std::uint8_t>;
@@ -21,34 +23,6 @@ struct FrameRecord {
   std::int32_t frame = 0;                // counted from 0 at the start of the sound data
   bool loop = false;                     // the loop point lies in this frame
   std::span<const std::uint8_t> writes;  // register (0..127), value, register, value, ...
-};
-
-// What a run asks of each conversion beyond the specified one: all off by default.
-struct ConversionOptions {
-  bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
-  double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate
-  bool timing = false;      // report how far the PSG's time is from the log's
-  bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
-  std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
-};
-
-// The chips whose SSG (an AY-3-8910-compatible generator) can be converted,
-// in the order they are looked for.
-enum class OpnKind : std::uint8_t { none, ym2203, ym2608, ym2610 };
-
-// Where the SSG writes of a file are, decided once from its header and the
-// commands before the music starts.
-struct SsgSource {
-  OpnKind kind = OpnKind::none;
-  std::array<std::uint8_t, 2> opcodes{};  // the port-0 write command of chip 0 and of chip 1
-  std::uint8_t registers = 16;            // registers below this reach the SSG
-  std::uint32_t chip_clock = 0;           // Hz, the chip's input clock
-  // Prescaler select bits of each chip when the music starts (see vgm/ssg.h).
-  std::array<std::uint8_t, 2> start_select{};
-  // Offset of the first 0x61-0x63 wait that lets time pass: prescaler writes before it
-  // set the clock the music starts at, those after it change it.
-  std::uint64_t music_start = 0;
-  bool several_kinds = false;  // the file holds another OPN chip too, left out
 };
 
 struct ConversionState {

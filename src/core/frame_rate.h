@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/sample_rate.h"
+
 // A period longer than the largest sample count, 2^32 - 1, would not fit the
 // slicing's arithmetic; 0.001 Hz is 44,100,000 samples a frame.
 inline constexpr double kSlowestRate = 0.001;
-inline constexpr double kFastestRate = 44100.0;
+inline constexpr double kFastestRate = kSampleRate;
 
 constexpr bool is_decimal(std::string_view text) {
   std::size_t digits = 0;

@@ -1,0 +1,25 @@
+#pragma once
+// The chips a log's AY writes may come from: the AY-3-8910 itself (0xA0
+// writes), or the SSG of an OPN chip, found once before the walks.
+
+#include <array>
+#include <cstdint>
+
+// The chips whose SSG (an AY-3-8910-compatible generator) can be converted,
+// in the order they are looked for.
+enum class OpnKind : std::uint8_t { none, ym2203, ym2608, ym2610 };
+
+// Where the SSG writes of a file are, decided once from its header and the
+// commands before the music starts.
+struct SsgSource {
+  OpnKind kind = OpnKind::none;
+  std::array<std::uint8_t, 2> opcodes{};  // the port-0 write command of chip 0 and of chip 1
+  std::uint8_t registers = 16;            // registers below this reach the SSG
+  std::uint32_t chip_clock = 0;           // Hz, the chip's input clock
+  // Prescaler select bits of each chip when the music starts (see vgm/ssg.h).
+  std::array<std::uint8_t, 2> start_select{};
+  // Offset of the first 0x61-0x63 wait that lets time pass: prescaler writes before it
+  // set the clock the music starts at, those after it change it.
+  std::uint64_t music_start = 0;
+  bool several_kinds = false;  // the file holds another OPN chip too, left out
+};
