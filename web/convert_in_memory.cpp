@@ -14,8 +14,8 @@
 // --ssg and --clock do, the SSG of an OPN chip in place of the AY-3-8910
 // writes and the clock the periods are retuned for; it learns from each
 // conversion which OPN chip's SSG the file holds, to offer it, and which
-// chip the PSG files are for, to play them on. It checks a typed frame rate
-// by --rate's own rule.
+// chip the PSG files are for, to play them on. It reads a typed frame rate
+// and a typed clock by --rate's and --clock's own rules.
 //
 // The report goes to standard output line by line, as on the command line;
 // the page collects it there.
@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "core/conversion_state.h"
-#include "core/frame_rate.h"
+#include "core/option_values.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "driver/report.h"
@@ -248,8 +248,8 @@ int convert_guarded(std::span<const std::uint8_t> file, const std::string& name,
 // A rate --rate would take, or 0 for the estimate.
 bool valid_rate(double rate) { return rate == 0.0 || is_rate_in_range(rate); }
 
-// A clock --clock would take (the 30 bits of a VGM clock field), or 0 for the file's own.
-bool valid_clock(std::uint32_t clock) { return clock <= vgm::kClockMask; }
+// A clock --clock would take, or 0 for the file's own.
+bool valid_clock(std::uint32_t clock) { return clock == 0 || is_clock_in_range(clock); }
 
 }  // namespace
 
@@ -273,14 +273,17 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   return last.status;
 }
 
-// A frame rate typed on the page (size bytes of UTF-8, then a zero), as
-// --rate reads it (in the C locale, as the engine runs: the decimal point is
-// a point); 0 when --rate refuses it.
-double td_rate_of(const char* text, std::size_t size) {
-  if (!is_decimal(std::string_view(text, size))) return 0.0;
-  const double rate = std::strtod(text, nullptr);
-  return is_rate_in_range(rate) ? rate : 0.0;
-}
+// A frame rate typed on the page (size bytes of UTF-8) as --rate reads it;
+// 0 when --rate refuses it.
+double td_rate_of(const char* text, std::size_t size) { return parse_rate({text, size}).value_or(0.0); }
+
+// A chip clock typed on the page (size bytes of UTF-8) as --clock reads it;
+// 0 when --clock refuses it.
+std::uint32_t td_clock_of(const char* text, std::size_t size) { return parse_clock({text, size}).value_or(0); }
+
+// What --rate and --clock take, in the words of the line for a refused value.
+const char* td_rate_values() { return kRateValues; }
+const char* td_clock_values() { return kClockValues; }
 
 // For an input the page could not even copy into memory: the line the
 // converter prints when it runs out.

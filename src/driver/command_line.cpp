@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
-#include "core/frame_rate.h"
+#include "core/option_values.h"
 #include "driver/report.h"
 
 namespace {
@@ -27,22 +27,15 @@ struct OptionRow {
 };
 
 bool set_rate(const std::string& value, CommandLine& line) {
-  if (!is_decimal(value)) return false;
-  double rate = 0.0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
-  if (error != std::errc() || end != value.data() + value.size()) return false;
-  if (!is_rate_in_range(rate)) return false;
-  line.options.frame_rate = rate;
-  return true;
+  const std::optional<double> rate = parse_rate(value);
+  if (rate) line.options.frame_rate = *rate;
+  return rate.has_value();
 }
 
 bool set_jobs(const std::string& value, CommandLine& line) {
-  unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
-  if (jobs == 0 || jobs > kMostJobs) return false;
-  line.jobs = jobs;
-  return true;
+  const std::optional<unsigned> jobs = parse_jobs(value);
+  if (jobs) line.jobs = *jobs;
+  return jobs.has_value();
 }
 
 bool set_keep_time(const std::string& /*value*/, CommandLine& line) {
@@ -55,16 +48,10 @@ bool set_ssg(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-// The clock field of a VGM header holds 30 bits of Hz.
-constexpr std::uint32_t kHighestClock = (1U << 30) - 1;
-
 bool set_clock(const std::string& value, CommandLine& line) {
-  std::uint32_t clock = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), clock);
-  if (value.empty() || error != std::errc() || end != value.data() + value.size()) return false;
-  if (clock == 0 || clock > kHighestClock) return false;
-  line.options.target_clock = clock;
-  return true;
+  const std::optional<std::uint32_t> clock = parse_clock(value);
+  if (clock) line.options.target_clock = *clock;
+  return clock.has_value();
 }
 
 bool set_timing(const std::string& /*value*/, CommandLine& line) {
@@ -96,7 +83,7 @@ constexpr std::array<OptionRow, 8> kOptions{{
     {"--rate", "HZ",
      "Cut frames of 44100 / HZ samples (a decimal, such as 50 or 48.828) in\n"
      "place of the estimated rate; the report shows both.",
-     "a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828", set_rate},
+     kRateValues, set_rate},
     {"--timing", nullptr,
      "Report, for each chip, how early and how late its writes sound in the\n"
      "PSG against their time in the log, how many are missing, and how much\n"
@@ -111,11 +98,11 @@ constexpr std::array<OptionRow, 8> kOptions{{
      "Retune every tone, noise and envelope period to play at the same pitch\n"
      "and speed on a chip clocked at HZ: ZX Spectrum 128 1773400, MSX\n"
      "1789772, Amstrad CPC 1000000, Atari ST 2000000.",
-     "a whole number of Hz from 1 to 1073741823, such as 1773400", set_clock},
+     kClockValues, set_clock},
     {"-j,--jobs", "N",
      "Convert N files at once, 1 to 64 (default: one per core); each\n"
      "report is still printed whole, in the order of the files.",
-     "a whole number of files from 1 to 64", set_jobs},
+     kJobsValues, set_jobs},
     {"--help", nullptr, "Print this text, and exit.", nullptr, set_help},
     {"--version", nullptr, "Print the version, and exit.", nullptr, set_version},
 }};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/conversion_state.h"
+#include "core/option_values.h"  // what each option's value may be: kMostJobs for the run
 
 // What the command line asks for. Options may stand anywhere before "--",
 // which ends them, so that a file named "--help" can still be converted;
@@ -16,9 +17,6 @@ struct CommandLine {
   unsigned jobs = 0;   // files converted at once; 0: as many as the machine has cores
   std::string error;   // for Action::error, the line that says what is wrong
 };
-
-// The most files converted at once.
-inline constexpr unsigned kMostJobs = 64;
 
 CommandLine parse_command_line(int argc, const char* const* argv);
 
