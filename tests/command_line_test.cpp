@@ -62,7 +62,7 @@ TEST(ParseOptions, BadValuesGiveOneLine) {
   const std::string kClockAllowed = ": give a whole number of Hz from 1 to 1073741823, such as 1773400";
   struct Case {
     std::vector<const char*> args;
-    std::string error;
+    std::string error;  // empty: CLI11's own words, on one line
   };
   const Case cases[] = {
       {{"--rate=0", "a.vgm"}, "--rate=0" + kRateAllowed},
@@ -88,17 +88,24 @@ TEST(ParseOptions, BadValuesGiveOneLine) {
       {{"--clock=-1773400", "a.vgm"}, "--clock=-1773400" + kClockAllowed},
       {{"--clock=1,773,400", "a.vgm"}, "--clock=1,773,400" + kClockAllowed},
       {{"-h", "a.vgm"}, "unknown option: -h (see tickdump --help; a path that begins with - goes after --)"},
+      // A value missing at the end.
+      {{"a.vgm", "--rate"}, ""},
+      {{"a.vgm", "--rate="}, ""},
+      {{"a.vgm", "-j"}, ""},
+      {{"a.vgm", "--clock"}, ""},
+      {{"a.vgm", "--clock="}, ""},
   };
   for (const Case& c : cases) {
     const CommandLine line = parse(c.args);
-    EXPECT_EQ(line.action, CommandLine::Action::error) << c.args[0];
-    EXPECT_EQ(line.error, c.error) << c.args[0];
-    EXPECT_TRUE(line.paths.empty()) << c.args[0];
-  }
-  // A value missing at the end: CLI11's words, on one line.
-  for (const char* missing : {"--rate", "--rate=", "-j", "--clock", "--clock="}) {
-    EXPECT_EQ(parse({"a.vgm", missing}).action, CommandLine::Action::error) << missing;
-    EXPECT_EQ(parse({"a.vgm", missing}).error.find('\n'), std::string::npos) << missing;
+    const std::string shown = c.args[0] + std::string(" ") + c.args[1];
+    EXPECT_EQ(line.action, CommandLine::Action::error) << shown;
+    if (c.error.empty()) {
+      EXPECT_NE(line.error, "") << shown;
+      EXPECT_EQ(line.error.find('\n'), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(line.error, c.error) << shown;
+    }
+    EXPECT_TRUE(line.paths.empty()) << shown;
   }
 }
 
