@@ -269,22 +269,34 @@ function buffersOf(result) {
   return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
 
-// A typed frame rate as --rate reads it, or 0 when --rate refuses it.
-function rateOf(module, text) {
+// A value typed on the page as the command line reads the option's value,
+// by the engine's own rule (parse: _td_rate_of or _td_clock_of); 0 when the
+// option refuses it.
+function typedValue(module, parse, text) {
   const size = module.lengthBytesUTF8(text);
   const pointer = allocate(module, size + 1);
   try {
     module.stringToUTF8(text, pointer, size + 1);
-    return module._td_rate_of(pointer, size);
+    return parse(pointer, size);
   } finally {
     module._free(pointer);
   }
 }
 
+// A typed frame rate or clock, with the words that say what the option takes.
+function rateOf(module, text) {
+  return { rate: typedValue(module, module._td_rate_of, text), allowed: module.UTF8ToString(module._td_rate_values()) };
+}
+
+function clockOf(module, text) {
+  return { clock: typedValue(module, module._td_clock_of, text), allowed: module.UTF8ToString(module._td_clock_values()) };
+}
+
 // Each job by its type, answered under its id.
 const jobs = {
   convert: (module, { file, settings }) => convert(module, file, settings),
-  rate: (module, { text }) => ({ rate: rateOf(module, text) }),
+  rate: (module, { text }) => rateOf(module, text),
+  clock: (module, { text }) => clockOf(module, text),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),

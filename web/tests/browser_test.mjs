@@ -428,26 +428,46 @@ check("choosing the MSX converts again as --clock=1789772 does, and the player p
   sameAsCommandLine(msx, commandLine("wandering.vgm", ["--rate", "48.828", "--clock=1789772"]));
   assert.match(msxPlayer, /^Chip clock 1,789,772 Hz, as converted\./);
 });
-const refusedClock = await page.evaluate(async () => {
+// What --clock refuses: a fraction, none, past a VGM clock field, an
+// exponent, a sign, a unit.
+const REFUSED_CLOCKS = ["1773400.5", "0", "1073741824", "1.7734e6", "+1773400", "1773400 Hz"];
+for (const clock of REFUSED_CLOCKS) {
+  const cli = commandLine("wandering.vgm", ["--clock", clock]);
+  check(`--clock refuses ${clock} too`, () => {
+    assert.equal(cli.status, 1);
+    assert.ok(cli.report.startsWith(`--clock=${clock}: give a whole number of Hz from 1 to 1073741823`), cli.report);
+  });
+}
+const refusedClock = await page.evaluate(async (clocks) => {
   const node = [...document.querySelectorAll(".result")].find((n) => n.querySelector("h2").textContent === "wandering.vgm");
   const select = node.querySelector(".conversion-settings select[id$=-clock]");
   select.value = "typed";
   select.dispatchEvent(new Event("change"));
   const typed = node.querySelector(".conversion-settings input[id$=-typed-clock]");
+  const problem = node.querySelector(".clock-problem");
   const count = node.dataset.conversions;
   const problems = [];
-  for (const value of ["1773400.5", "0", "1073741824"]) {
-    typed.value = value;
+  for (const clock of clocks) {
+    problem.textContent = "";
+    typed.value = clock;
     typed.dispatchEvent(new Event("change"));
-    problems.push(node.querySelector(".clock-problem").textContent);
+    for (let waited = 0; !problem.textContent && waited < 5000; waited += 20) await new Promise((settle) => setTimeout(settle, 20));
+    problems.push(problem.textContent);
   }
   await new Promise((settle) => setTimeout(settle, 300));
   return { problems, same: node.dataset.conversions === count };
-});
-check("a clock --clock refuses is refused, without converting", () => {
-  for (const problem of refusedClock.problems) assert.match(problem, /whole number of Hz from 1 to 1073741823/);
+}, REFUSED_CLOCKS);
+check(`the clocks --clock refuses are refused, without converting: ${REFUSED_CLOCKS.join(", ")}`, () => {
+  refusedClock.problems.forEach((problem, i) => assert.match(problem, /whole number of Hz from 1 to 1073741823/, REFUSED_CLOCKS[i]));
   assert.ok(refusedClock.same);
 });
+const typedClock = await convertAgain("wandering.vgm", async (section) => {
+  await section.getByLabel("Chip clock in Hz").fill("1000000");
+  await section.getByLabel("Chip clock in Hz").press("Enter");
+  await section.getByLabel("Chip clock in Hz").blur();
+});
+check("a typed clock of 1000000 Hz converts again as --clock=1000000 does", () =>
+  sameAsCommandLine(typedClock, commandLine("wandering.vgm", ["--rate", "48.828", "--clock=1000000"])));
 const opnSection = resultSection("opn.vgm");
 const ssgChoice = await opnSection.getByLabel("the SSG of the YM2203").count();
 const labels = async (section) => ({

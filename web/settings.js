@@ -1,0 +1,110 @@
+// The settings of one file's conversion, as the command line's options: the
+// mode (--keep-time), the frame rate (--rate), the machine played on
+// (--clock) and, in a file that holds one, the SSG of an OPN chip (--ssg).
+// Each widget calls update(change) with what was chosen; what a change does
+// is the page flow's (app.js). A typed rate or clock is read by the engine,
+// by the command line's own rule, and refused with its words. Uses
+// elements.js and jobs.js.
+"use strict";
+
+const MACHINES = [
+  { clock: 1773400, name: "ZX Spectrum 128, 1,773,400 Hz" },
+  { clock: 1789772, name: "MSX, 1,789,772 Hz" },
+  { clock: 1000000, name: "Amstrad CPC, 1,000,000 Hz" },
+  { clock: 2000000, name: "Atari ST, 2,000,000 Hz" },
+];
+let settingsCount = 0;  // for the controls' ids
+
+// The box of every setting: the fieldset, and showOwn(result, settings),
+// which names the file's own clock after each conversion.
+function conversionSettings(settings, result, update) {
+  const id = `settings${++settingsCount}`;
+  const box = element("fieldset", { class: "conversion-settings" });
+  box.append(element("legend", {}, "Convert with"));
+  const clock = clockSetting(id, result, settings, update);
+  box.append(modeSetting(id, settings, update), rateSetting(id, result, update), clock.setting);
+  if (result.ssgChip) box.append(chipSetting(id, settings, result.ssgChip, update));
+  return { box, showOwn: clock.showOwn };
+}
+
+// The mode, as --keep-time.
+function modeSetting(id, settings, update) {
+  const modes = element("span", { class: "setting" });
+  ["Default slicing", "Keep the log's time"].forEach((name, mode) => {
+    const radio = element("input", { type: "radio", name: `${id}-mode`, id: `${id}-mode-${mode}`, value: String(mode) });
+    radio.checked = settings.keepTime === (mode === 1);
+    radio.addEventListener("change", () => update({ keepTime: mode === 1 }));
+    modes.append(radio, element("label", { for: radio.id }, name));
+  });
+  return modes;
+}
+
+// The frame rate, as --rate: the estimate, 50 Hz, 60 Hz, or one typed in.
+function rateSetting(id, result, update) {
+  const estimate = SAMPLE_RATE / result.estimate;
+  const select = element("select", { id: `${id}-rate` });
+  const estimateText = Number.isFinite(estimate) ? `the estimate, ${estimate.toFixed(3)} Hz` : "the estimate (none)";
+  select.append(element("option", { value: "0" }, estimateText), element("option", { value: "50" }, "50 Hz"),
+    element("option", { value: "60" }, "60 Hz"), element("option", { value: "typed" }, "another rate…"));
+  const typed = element("input", { type: "text", id: `${id}-typed`, inputmode: "decimal", size: "8", hidden: "" });
+  const typedLabel = element("label", { for: typed.id, class: "hidden-label" }, "Frame rate in Hz");
+  const problem = element("span", { class: "rate-problem", role: "alert" });
+  select.addEventListener("change", () => {
+    typed.hidden = select.value !== "typed";
+    if (select.value === "typed") typed.focus();
+    else update({ rate: Number(select.value) });
+  });
+  typed.addEventListener("change", async () => {
+    const { rate, allowed } = await ask({ type: "rate", text: typed.value });
+    problem.textContent = rate ? "" : `A rate is ${allowed}.`;
+    if (rate) update({ rate });
+  });
+  const setting = element("span", { class: "setting" });
+  setting.append(element("label", { for: select.id }, "Frame rate"), select, typedLabel, typed, problem);
+  return setting;
+}
+
+// The machine the PSG files are for, as --clock: the clock of the writes
+// converted (the file's own, or its SSG's), a machine's, or one typed in.
+// showOwn names the first after each conversion.
+function clockSetting(id, result, settings, update) {
+  const select = element("select", { id: `${id}-clock` });
+  const own = element("option", { value: "0" });
+  const showOwn = (converted, chosen) => {
+    const whose = chosen.ssg && converted.ssgChip ? `the clock of the ${converted.ssgChip}'s SSG` : "the file's clock";
+    own.textContent = converted.logClock ? `${whose}, ${converted.logClock.toLocaleString("en")} Hz` : `${whose}, none given`;
+  };
+  showOwn(result, settings);
+  select.append(own);
+  for (const { clock, name } of MACHINES) select.append(element("option", { value: String(clock) }, name));
+  select.append(element("option", { value: "typed" }, "another clock…"));
+  const typed = element("input", { type: "text", id: `${id}-typed-clock`, inputmode: "numeric", size: "10", hidden: "" });
+  const typedLabel = element("label", { for: typed.id, class: "hidden-label" }, "Chip clock in Hz");
+  const problem = element("span", { class: "clock-problem", role: "alert" });
+  select.addEventListener("change", () => {
+    typed.hidden = select.value !== "typed";
+    problem.textContent = "";
+    if (select.value === "typed") typed.focus();
+    else update({ clock: Number(select.value) });
+  });
+  typed.addEventListener("change", async () => {
+    const { clock, allowed } = await ask({ type: "clock", text: typed.value });
+    problem.textContent = clock ? "" : `A clock is ${allowed}.`;
+    if (clock) update({ clock });
+  });
+  const setting = element("span", { class: "setting" });
+  setting.append(element("label", { for: select.id }, "Play on"), select, typedLabel, typed, problem);
+  return { setting, showOwn };
+}
+
+// The chip converted, as --ssg: the AY-3-8910 writes or the OPN chip's SSG.
+function chipSetting(id, settings, ssgChip, update) {
+  const setting = element("span", { class: "setting" });
+  [["AY-3-8910", false], [`the SSG of the ${ssgChip}`, true]].forEach(([name, ssg], i) => {
+    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i) });
+    radio.checked = settings.ssg === ssg;
+    radio.addEventListener("change", () => update({ ssg }));
+    setting.append(radio, element("label", { for: radio.id }, name));
+  });
+  return setting;
+}
