@@ -16,6 +16,7 @@ constexpr std::uint8_t kEnd = 0xFD;
 constexpr std::uint8_t kLoopRegister = 14;
 // An 0xA0 write's register byte keeps bit 7 for the chip: registers 0-127 only.
 constexpr std::uint8_t kHighestRegister = 0x7F;
+constexpr std::uint8_t kAyWrite = 0xA0;
 
 std::string cut_short(std::uint8_t command, std::size_t offset) {
   std::array<char, 96> line{};
@@ -31,78 +32,101 @@ std::string register_too_high(std::uint8_t reg, std::size_t offset) {
   return line.data();
 }
 
-class FrameReader {
- public:
-  explicit FrameReader(std::span<const std::uint8_t> file) : file_(file) {}
+bool has_magic(std::span<const std::uint8_t> file) {
+  return file.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), file.begin());
+}
 
-  PsgFrames read() {
-    if (!has_magic()) return fail("not a PSG file: it does not start with \"PSG\" 0x1A");
+class Scanner {
+ public:
+  explicit Scanner(std::span<const std::uint8_t> file) : file_(file) {}
+
+  PsgScan scan() {
+    if (!has_magic(file_)) return failed("not a PSG file: it does not start with \"PSG\" 0x1A");
     std::size_t at = kHeaderSize;
-    while (at < file_.size() && file_[at] != kEnd && frames_.failure.empty()) at = read_command(at);
-    if (!frames_.failure.empty()) return fail(std::move(frames_.failure));
-    return std::move(frames_);
+    while (at < file_.size() && file_[at] != kEnd && scan_.failure.empty()) at = scan_command(at);
+    if (!scan_.failure.empty()) return failed(std::move(scan_.failure));
+    return std::move(scan_);
   }
 
  private:
-  bool has_magic() const {
-    return file_.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), file_.begin());
-  }
-  PsgFrames fail(std::string line) {
-    frames_ = PsgFrames{};
-    frames_.failure = std::move(line);
-    return std::move(frames_);
+  PsgScan failed(std::string line) {
+    PsgScan failure;
+    failure.failure = std::move(line);
+    return failure;
   }
 
   // The offset of the next command.
-  std::size_t read_command(std::size_t at) {
+  std::size_t scan_command(std::size_t at) {
     const std::uint8_t command = file_[at];
     if (command == kFrameStart) {
-      ++frames_.frame_count;
+      ++scan_.frame_count;
       return at + 1;
     }
     if (at + 1 >= file_.size()) {
-      frames_.failure = cut_short(command, at);
+      scan_.failure = cut_short(command, at);
     } else if (command == kSkip) {
-      frames_.frame_count += 4U * file_[at + 1];
+      scan_.frame_count += 4U * file_[at + 1];
     } else if (command > kHighestRegister) {
-      frames_.failure = register_too_high(command, at);
+      scan_.failure = register_too_high(command, at);
     } else {
-      add_write(at);
+      scan_write(at);
     }
     return at + 2;
   }
 
-  void add_write(std::size_t at) {
-    if (frames_.frame_count == 0) frames_.frame_count = 1;
-    const std::uint64_t frame = frames_.frame_count - 1;
-    const bool opens_frame = frames_.written.empty() || frames_.written.back().index != frame;
-    const bool loop_mark = opens_frame && is_loop_mark(at);
-    if (loop_mark) frames_.loop_frame = frame;
-    if (opens_frame || !follows_last_write(at)) {
-      frames_.written.push_back({frame, file_.subspan(at, 2), loop_mark});
-    } else {
-      const std::span<const std::uint8_t> writes = frames_.written.back().writes;
-      frames_.written.back().writes = {writes.data(), writes.size() + 2};
+  void scan_write(std::size_t at) {
+    scan_.frame_count = std::max<std::uint64_t>(scan_.frame_count, 1);
+    const std::uint64_t frame = scan_.frame_count - 1;
+    if (frame != last_written_frame_ && is_loop_mark(at)) {
+      scan_.loop_frame = frame;
+      scan_.loop_mark_at = at;
     }
-  }
-
-  // False after an 0xFE 0, which begins no frame but parts the writes.
-  bool follows_last_write(std::size_t at) const {
-    const std::span<const std::uint8_t> writes = frames_.written.back().writes;
-    return writes.data() + writes.size() == file_.data() + at;
+    last_written_frame_ = frame;
+    ++scan_.write_count;
   }
 
   // Only the first mark counts: a later one is a write the log made.
   bool is_loop_mark(std::size_t at) const {
-    return frames_.loop_frame == kNoLoop && file_[at] == kLoopRegister && file_[at + 1] == 0;
+    return scan_.loop_frame == kNoLoop && file_[at] == kLoopRegister && file_[at + 1] == 0;
   }
 
   std::span<const std::uint8_t> file_;
-  PsgFrames frames_;
+  PsgScan scan_;
+  std::uint64_t last_written_frame_ = kNoLoop;  // none yet
 };
 
 }  // namespace
 
-PsgFrames read_psg_frames(std::span<const std::uint8_t> file) { return FrameReader(file).read(); }
+PsgScan scan_psg(std::span<const std::uint8_t> file) { return Scanner(file).scan(); }
+
+PsgFrameCursor::PsgFrameCursor(std::span<const std::uint8_t> file, std::size_t skipped)
+    : file_(file), at_(std::min(kHeaderSize, file.size())), skipped_(skipped) {}
+
+// Inline: the conversion takes a sixth fewer instructions than with a call
+// per write (bench/README.md).
+inline void PsgFrameCursor::put_write(std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm) {
+  begun_ = std::max<std::uint64_t>(begun_, 1);  // writes before any 0xFF begin frame 0
+  if (at_ != skipped_) vgm.insert(vgm.end(), {kAyWrite, static_cast<std::uint8_t>(file_[at_] | chip_bit), file_[at_ + 1]});
+  at_ += 2;
+}
+
+// A command belongs to a later frame when it begins a frame past this one, or
+// is a write after such a beginning: the cursor stops in front of it.
+void PsgFrameCursor::put_frame(std::uint64_t frame, std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm) {
+  while (at_ < file_.size()) {
+    const std::uint8_t command = file_[at_];
+    if (command == kEnd || (command != kFrameStart && at_ + 1 >= file_.size())) {
+      at_ = file_.size();  // the end of the music, or a command cut short, which the scan refuses
+    } else if (command == kFrameStart || command == kSkip) {
+      const unsigned frames = command == kFrameStart ? 1 : 4U * file_[at_ + 1];
+      if (frames > 0 && begun_ > frame) return;
+      begun_ += frames;
+      at_ += command == kFrameStart ? 1 : 2;
+    } else {
+      if (begun_ > frame + 1) return;
+      put_write(chip_bit, vgm);
+    }
+  }
+}
 
 }  // namespace to_vgm

@@ -16,6 +16,7 @@ namespace {
 
 // Version 1.51 is the first whose header holds the AY-3-8910: its clock at
 // 0x74, its type at 0x78 and its flags at 0x79; its header ends at 0x7F.
+constexpr std::array<std::uint8_t, 4> kMagic{'V', 'g', 'm', ' '};
 constexpr std::uint32_t kVersion = 0x151;
 constexpr std::size_t kHeaderSize = 0x80;
 
@@ -54,78 +55,64 @@ double frame_start(std::uint64_t frame, double frame_rate) {
   return std::round(static_cast<double>(frame) * kSampleRate / frame_rate);
 }
 
-class VgmWriter {
+// The waits of the frames, one after another.
+class FrameClock {
  public:
-  VgmWriter() : bytes_(kHeaderSize, 0) {}
+  explicit FrameClock(double frame_rate) : frame_rate_(frame_rate) {}
 
-  void put_writes(std::size_t chip, std::span<const std::uint8_t> writes) {
-    const auto chip_bit = static_cast<std::uint8_t>(chip == 0 ? 0 : kSecondChip);
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-      bytes_.insert(bytes_.end(), {kAyWrite, static_cast<std::uint8_t>(writes[i] | chip_bit), writes[i + 1]});
-    }
+  std::uint64_t next_wait() {
+    const auto end = static_cast<std::uint64_t>(frame_start(++frame_, frame_rate_));
+    const std::uint64_t wait = end - start_;
+    start_ = end;
+    return wait;
   }
-  // 0x63 and 0x62 where they fit; 0x61 for the rest, 65535 samples at most each.
-  void put_wait(std::uint64_t samples) {
-    for (; samples > kLongestWait; samples -= kLongestWait) put_wait_command(kLongestWait);
-    if (samples == 882) {
-      bytes_.push_back(kWait50th);
-    } else if (samples == 735) {
-      bytes_.push_back(kWait60th);
-    } else if (samples > 0) {
-      put_wait_command(samples);
-    }
-  }
-  void put_end(std::span<const std::uint8_t> gd3) {
-    bytes_.push_back(kEndOfData);
-    if (!gd3.empty()) put_field(kGd3OffsetField, bytes_.size() - kGd3OffsetField);
-    bytes_.insert(bytes_.end(), gd3.begin(), gd3.end());
-  }
-  std::size_t size() const { return bytes_.size(); }
-  void put_field(std::size_t offset, std::uint64_t value) { put_u32(bytes_, offset, value); }
-  void put_byte(std::size_t offset, std::uint8_t value) { bytes_[offset] = value; }
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+  std::uint64_t start() const { return start_; }  // of the frame whose wait comes next
 
  private:
-  void put_wait_command(std::uint64_t samples) {
-    bytes_.insert(bytes_.end(), {kWait, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
-  }
-
-  std::vector<std::uint8_t> bytes_;
+  double frame_rate_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t start_ = 0;
 };
 
+// 0x63 and 0x62 where they fit; 0x61 for the rest, 65535 samples at most each.
+std::size_t wait_size(std::uint64_t samples) {
+  const std::uint64_t whole_waits = samples / kLongestWait;
+  const std::uint64_t rest = samples % kLongestWait;
+  const std::size_t rest_size = rest == 882 || rest == 735 ? 1 : rest > 0 ? 3 : 0;
+  return static_cast<std::size_t>(3 * whole_waits) + rest_size;
+}
+
+void put_wait(std::vector<std::uint8_t>& vgm, std::uint64_t samples) {
+  for (; samples >= kLongestWait; samples -= kLongestWait) vgm.insert(vgm.end(), {kWait, 0xFF, 0xFF});
+  if (samples == 882) {
+    vgm.push_back(kWait50th);
+  } else if (samples == 735) {
+    vgm.push_back(kWait60th);
+  } else if (samples > 0) {
+    vgm.insert(vgm.end(), {kWait, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
+  }
+}
+
 struct Song {
-  std::vector<PsgFrames> chips;  // one or two
+  std::vector<std::span<const std::uint8_t>> files;  // one or two
+  std::vector<PsgScan> chips;
   std::uint64_t frame_count = 0;
+  std::uint64_t write_count = 0;
   std::uint64_t loop_frame = kNoLoop;
   std::size_t loop_chip = 0;  // whose mark gives the loop: it is not written
 };
 
 // The longer song sets the length; the first chip's loop mark, else the
 // second's, the loop: a mark of the other chip is kept as its write.
-Song song_of(std::vector<PsgFrames> chips) {
-  Song song;
-  for (std::size_t chip = 0; chip < chips.size(); ++chip) {
-    song.frame_count = std::max(song.frame_count, chips[chip].frame_count);
-    if (song.loop_frame == kNoLoop && chips[chip].loop_frame != kNoLoop) {
-      song.loop_frame = chips[chip].loop_frame;
-      song.loop_chip = chip;
-    }
+void add_chip(Song& song, std::span<const std::uint8_t> file, PsgScan chip) {
+  song.frame_count = std::max(song.frame_count, chip.frame_count);
+  song.write_count += chip.write_count;
+  if (song.loop_frame == kNoLoop && chip.loop_frame != kNoLoop) {
+    song.loop_frame = chip.loop_frame;
+    song.loop_chip = song.chips.size();
   }
-  song.chips = std::move(chips);
-  return song;
-}
-
-// The frame's writes, less the loop mark in front of them.
-std::span<const std::uint8_t> writes_to_put(const Song& song, std::size_t chip, const PsgFrame& frame) {
-  return chip == song.loop_chip && frame.loop_mark ? frame.writes.subspan(2) : frame.writes;
-}
-
-std::size_t written_bytes(const Song& song) {
-  std::size_t bytes = 0;
-  for (const PsgFrames& chip : song.chips) {
-    for (const PsgFrame& frame : chip.written) bytes += frame.writes.size();
-  }
-  return bytes;
+  song.files.push_back(file);
+  song.chips.push_back(std::move(chip));
 }
 
 std::string too_long(std::uint64_t frames, double frame_rate) {
@@ -138,11 +125,18 @@ std::string too_long(std::uint64_t frames, double frame_rate) {
 constexpr const char* kTooLarge = "too large for a VGM file: its commands would pass the 4 GiB its offsets reach";
 
 // A VGM file's offsets reach 4 GiB. Every frame's wait takes 3 bytes and 3
-// more for each 65535 samples, at most; every write 3 bytes for 2.
+// more for each 65535 samples, at most; every write 3 bytes.
 bool fits_offsets(const Song& song, std::uint64_t total_samples, std::size_t gd3_size) {
   const std::uint64_t waits = 3 * song.frame_count + 3 * (total_samples / kLongestWait);
-  const std::uint64_t writes = written_bytes(song) / 2 * 3;
-  return kHeaderSize + waits + writes + 1 + gd3_size <= kLargestField;
+  return kHeaderSize + waits + 3 * song.write_count + 1 + gd3_size <= kLargestField;
+}
+
+// The exact size, so that the file is never moved while it grows.
+std::size_t vgm_size(const Song& song, double frame_rate, std::size_t gd3_size) {
+  std::size_t size = kHeaderSize + static_cast<std::size_t>(3 * song.write_count) + 1 + gd3_size;
+  FrameClock clock(frame_rate);
+  for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) size += wait_size(clock.next_wait());
+  return size;
 }
 
 std::string settings_failure(const VgmSettings& settings) {
@@ -151,65 +145,69 @@ std::string settings_failure(const VgmSettings& settings) {
   return {};
 }
 
-// The frames and their waits; where the loop frame starts, in bytes and in samples.
+// Where the loop frame starts, in bytes and in samples.
 struct LoopStart {
   std::size_t offset = 0;
   std::uint64_t samples = 0;
 };
 
-LoopStart put_frames(VgmWriter& vgm, const Song& song, double frame_rate) {
+LoopStart put_frames(std::vector<std::uint8_t>& vgm, const Song& song, double frame_rate) {
+  std::vector<PsgFrameCursor> cursors;
+  for (std::size_t chip = 0; chip < song.files.size(); ++chip) {
+    cursors.emplace_back(song.files[chip], chip == song.loop_chip ? song.chips[chip].loop_mark_at : kNoMark);
+  }
   LoopStart loop;
-  std::array<std::size_t, 2> next{};  // each chip's next written frame
-  std::uint64_t start = 0;
+  FrameClock clock(frame_rate);
   for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) {
-    if (frame == song.loop_frame) loop = {vgm.size(), start};
-    for (std::size_t chip = 0; chip < song.chips.size(); ++chip) {
-      const std::vector<PsgFrame>& written = song.chips[chip].written;
-      while (next[chip] < written.size() && written[next[chip]].index == frame) {
-        vgm.put_writes(chip, writes_to_put(song, chip, written[next[chip]++]));
-      }
+    if (frame == song.loop_frame) loop = {vgm.size(), clock.start()};
+    for (std::size_t chip = 0; chip < cursors.size(); ++chip) {
+      cursors[chip].put_frame(frame, chip == 0 ? 0 : kSecondChip, vgm);
     }
-    const auto end = static_cast<std::uint64_t>(frame_start(frame + 1, frame_rate));
-    vgm.put_wait(end - start);
-    start = end;
+    put_wait(vgm, clock.next_wait());
   }
   return loop;
 }
 
-void put_header(VgmWriter& vgm, const Song& song, const VgmSettings& settings, std::uint64_t total_samples,
-                LoopStart loop) {
-  const std::array<std::uint8_t, 4> magic{'V', 'g', 'm', ' '};
-  for (std::size_t i = 0; i < magic.size(); ++i) vgm.put_byte(i, magic[i]);
-  vgm.put_field(kEofOffsetField, vgm.size() - kEofOffsetField);
-  vgm.put_field(kVersionField, kVersion);
-  vgm.put_field(kTotalSamplesField, total_samples);
+void put_end(std::vector<std::uint8_t>& vgm, std::span<const std::uint8_t> gd3) {
+  vgm.push_back(kEndOfData);
+  if (!gd3.empty()) put_u32(vgm, kGd3OffsetField, vgm.size() - kGd3OffsetField);
+  vgm.insert(vgm.end(), gd3.begin(), gd3.end());
+}
+
+void put_header(std::vector<std::uint8_t>& vgm, const Song& song, const VgmSettings& settings,
+                std::uint64_t total_samples, LoopStart loop) {
+  std::copy(kMagic.begin(), kMagic.end(), vgm.begin());
+  put_u32(vgm, kEofOffsetField, vgm.size() - kEofOffsetField);
+  put_u32(vgm, kVersionField, kVersion);
+  put_u32(vgm, kTotalSamplesField, total_samples);
   if (song.loop_frame != kNoLoop) {
-    vgm.put_field(kLoopOffsetField, loop.offset - kLoopOffsetField);
-    vgm.put_field(kLoopSamplesField, total_samples - loop.samples);
+    put_u32(vgm, kLoopOffsetField, loop.offset - kLoopOffsetField);
+    put_u32(vgm, kLoopSamplesField, total_samples - loop.samples);
   }
-  vgm.put_field(kDataOffsetField, kHeaderSize - kDataOffsetField);
-  vgm.put_field(kAyClockField, settings.clock | (song.chips.size() == 2 ? kDualChipBit : 0));
-  vgm.put_byte(kAyTypeField, static_cast<std::uint8_t>(settings.chip));
-  vgm.put_byte(kAyFlagsField, kLegacyOutput);
+  put_u32(vgm, kDataOffsetField, kHeaderSize - kDataOffsetField);
+  put_u32(vgm, kAyClockField, settings.clock | (song.files.size() == 2 ? kDualChipBit : 0));
+  vgm[kAyTypeField] = static_cast<std::uint8_t>(settings.chip);
+  vgm[kAyFlagsField] = kLegacyOutput;
 }
 
 VgmConversion convert(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings) {
   if (std::string failure = settings_failure(settings); !failure.empty()) return {{}, std::move(failure), 0};
-  std::vector<PsgFrames> chips;
+  Song song;
   for (std::size_t i = 0; i < psgs.size(); ++i) {
-    chips.push_back(read_psg_frames(psgs[i]));
-    if (!chips.back().failure.empty()) return {{}, std::move(chips.back().failure), i};
+    PsgScan scan = scan_psg(psgs[i]);
+    if (!scan.failure.empty()) return {{}, std::move(scan.failure), i};
+    add_chip(song, psgs[i], std::move(scan));
   }
-  const Song song = song_of(std::move(chips));
   const double total = frame_start(song.frame_count, settings.frame_rate);
   const std::vector<std::uint8_t> gd3 = settings.title.empty() ? std::vector<std::uint8_t>() : gd3_tag(settings.title);
   if (!(total <= static_cast<double>(kLargestField))) return {{}, too_long(song.frame_count, settings.frame_rate), 0};
   if (!fits_offsets(song, static_cast<std::uint64_t>(total), gd3.size())) return {{}, kTooLarge, 0};
-  VgmWriter vgm;
+  std::vector<std::uint8_t> vgm(kHeaderSize, 0);
+  vgm.reserve(vgm_size(song, settings.frame_rate, gd3.size()));
   const LoopStart loop = put_frames(vgm, song, settings.frame_rate);
-  vgm.put_end(gd3);
+  put_end(vgm, gd3);
   put_header(vgm, song, settings, static_cast<std::uint64_t>(total), loop);
-  return {vgm.take(), {}, 0};
+  return {std::move(vgm), {}, 0};
 }
 
 }  // namespace
