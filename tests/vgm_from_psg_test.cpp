@@ -95,8 +95,8 @@ TEST(VgmFromPsg, Gd3TagHoldsTheTitle) {
       {"two- and three-byte UTF-8", "\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}},
       {"past U+FFFF: a surrogate pair", "\xF0\x9F\x8E\xB5", {0xD83C, 0xDFB5}},
       {"an invalid byte and a cut sequence become U+FFFD", "a\xFF" "b\xE2\x82", {'a', 0xFFFD, 'b', 0xFFFD, 0xFFFD}},
-      {"an overlong form and a surrogate are invalid", "\xC0\xAF\xED\xA0\x80",
-       {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"overlong forms and a surrogate are invalid", "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80",
+       {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
   };
   for (const Case& c : cases) {
     VgmSettings settings;
