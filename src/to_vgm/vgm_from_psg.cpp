@@ -31,14 +31,13 @@ constexpr std::size_t kDataOffsetField = 0x34;    // counted from 0x34
 constexpr std::size_t kAyClockField = 0x74;       // bits 0-29 Hz, bit 30 two chips
 constexpr std::size_t kAyTypeField = 0x78;        // one byte: AyType
 constexpr std::size_t kAyFlagsField = 0x79;       // one byte
-constexpr std::uint8_t kLegacyOutput = 0x01;      // the usual AY flags: the chip's three outputs mixed as one
+constexpr std::uint8_t kLegacyOutput = 0x01;      // bit 0, "legacy output": the flags VGM files commonly carry
 
 constexpr std::uint32_t kDualChipBit = 1U << 30;
 constexpr std::uint32_t kHighestClock = kDualChipBit - 1;
 constexpr std::uint64_t kLargestField = 0xFFFFFFFF;
 
-constexpr std::uint8_t kAyWrite = 0xA0;     // register (bit 7: the second chip), value
-constexpr std::uint8_t kSecondChip = 0x80;
+constexpr std::uint8_t kSecondChip = 0x80;  // bit 7 of an 0xA0 write's register byte
 constexpr std::uint8_t kWait = 0x61;        // 16-bit little-endian samples
 constexpr std::uint8_t kWait60th = 0x62;    // 735 samples
 constexpr std::uint8_t kWait50th = 0x63;    // 882 samples
