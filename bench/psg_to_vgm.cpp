@@ -5,7 +5,7 @@
 //
 //   psg_to_vgm OUT.vgm CHIP1.psg [CHIP2.psg] [--rate HZ] [--repeat N]
 //
-// --repeat converts N times in one process and reports the fastest.
+// --repeat converts N times in one process and reports the first and the fastest.
 
 #include <algorithm>
 #include <chrono>
@@ -79,12 +79,13 @@ int main(int argc, char** argv) {
     }
   }
   to_vgm::VgmConversion conversion;
-  double fastest = 1e30;
+  std::vector<double> times;
   for (long run = 0; run < options.repeat; ++run) {
+    conversion = {};  // freed before the next run, as a program that converts once has no memory to reuse
     const auto start = std::chrono::steady_clock::now();
     conversion = convert(psgs, options.settings);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    fastest = std::min(fastest, took.count());
+    times.push_back(took.count());
   }
   if (!conversion.failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", options.inputs[conversion.failed_input].c_str(), conversion.failure.c_str());
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
   }
   std::size_t in_bytes = 0;
   for (const Bytes& psg : psgs) in_bytes += psg.size();
-  std::fprintf(stderr, "psg_to_vgm: %zu bytes of PSG into %zu bytes of VGM in %.1f ms (%.0f MB/s of PSG)\n", in_bytes,
-               conversion.vgm.size(), fastest * 1e3, static_cast<double>(in_bytes) / fastest / 1e6);
+  // The first run also faults in the output's fresh memory; later runs of
+  // a size that the allocator keeps (below 32 MB with glibc) reuse it.
+  const double fastest = *std::min_element(times.begin(), times.end());
+  std::fprintf(stderr, "psg_to_vgm: %zu bytes of PSG into %zu bytes of VGM in %.1f ms the first time, %.1f ms at the "
+               "fastest (%.0f MB/s of PSG)\n", in_bytes, conversion.vgm.size(), times.front() * 1e3, fastest * 1e3,
+               static_cast<double>(in_bytes) / fastest / 1e6);
   return 0;
 }
