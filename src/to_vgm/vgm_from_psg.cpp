@@ -1,0 +1,223 @@
+#include "to_vgm/vgm_from_psg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "core/frame_rate.h"
+#include "core/sample_rate.h"
+#include "to_vgm/gd3_tag.h"
+#include "to_vgm/psg_frames.h"
+
+namespace to_vgm {
+
+namespace {
+
+// Version 1.51 is the first whose header holds the AY-3-8910: its clock at
+// 0x74, its type at 0x78 and its flags at 0x79; its header ends at 0x7F.
+constexpr std::array<std::uint8_t, 4> kMagic{'V', 'g', 'm', ' '};
+constexpr std::uint32_t kVersion = 0x151;
+constexpr std::size_t kHeaderSize = 0x80;
+
+// Offsets of the header fields, each a little-endian 32-bit value unless told.
+constexpr std::size_t kEofOffsetField = 0x04;     // counted from 0x04
+constexpr std::size_t kVersionField = 0x08;       // BCD
+constexpr std::size_t kGd3OffsetField = 0x14;     // counted from 0x14; 0: no tag
+constexpr std::size_t kTotalSamplesField = 0x18;  // samples at 44100 Hz
+constexpr std::size_t kLoopOffsetField = 0x1C;    // counted from 0x1C; 0: no loop
+constexpr std::size_t kLoopSamplesField = 0x20;   // samples of one pass of the loop
+constexpr std::size_t kDataOffsetField = 0x34;    // counted from 0x34
+constexpr std::size_t kAyClockField = 0x74;       // bits 0-29 Hz, bit 30 two chips
+constexpr std::size_t kAyTypeField = 0x78;        // one byte: AyType
+constexpr std::size_t kAyFlagsField = 0x79;       // one byte
+constexpr std::uint8_t kLegacyOutput = 0x01;      // bit 0, "legacy output": the flags VGM files commonly carry
+
+constexpr std::uint32_t kDualChipBit = 1U << 30;
+constexpr std::uint32_t kHighestClock = kDualChipBit - 1;
+constexpr std::uint64_t kLargestField = 0xFFFFFFFF;
+
+constexpr std::uint8_t kSecondChip = 0x80;  // bit 7 of an 0xA0 write's register byte
+constexpr std::uint8_t kWait = 0x61;        // 16-bit little-endian samples
+constexpr std::uint8_t kWait60th = 0x62;    // 735 samples
+constexpr std::uint8_t kWait50th = 0x63;    // 882 samples
+constexpr std::uint8_t kEndOfData = 0x66;
+constexpr std::uint64_t kLongestWait = 0xFFFF;
+
+void put_u32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint64_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
+// Samples from the start of the music to the start of frame n: from n each
+// time, so that the rounding of one frame is not carried into the next.
+double frame_start(std::uint64_t frame, double frame_rate) {
+  return std::round(static_cast<double>(frame) * kSampleRate / frame_rate);
+}
+
+// The waits of the frames, one after another.
+class FrameClock {
+ public:
+  explicit FrameClock(double frame_rate) : frame_rate_(frame_rate) {}
+
+  std::uint64_t next_wait() {
+    const auto end = static_cast<std::uint64_t>(frame_start(++frame_, frame_rate_));
+    const std::uint64_t wait = end - start_;
+    start_ = end;
+    return wait;
+  }
+  std::uint64_t start() const { return start_; }  // of the frame whose wait comes next
+
+ private:
+  double frame_rate_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t start_ = 0;
+};
+
+// 0x63 and 0x62 where they fit; 0x61 for the rest, 65535 samples at most each.
+std::size_t wait_size(std::uint64_t samples) {
+  const std::uint64_t whole_waits = samples / kLongestWait;
+  const std::uint64_t rest = samples % kLongestWait;
+  const std::size_t rest_size = rest == 882 || rest == 735 ? 1 : rest > 0 ? 3 : 0;
+  return static_cast<std::size_t>(3 * whole_waits) + rest_size;
+}
+
+void put_wait(std::vector<std::uint8_t>& vgm, std::uint64_t samples) {
+  for (; samples >= kLongestWait; samples -= kLongestWait) vgm.insert(vgm.end(), {kWait, 0xFF, 0xFF});
+  if (samples == 882) {
+    vgm.push_back(kWait50th);
+  } else if (samples == 735) {
+    vgm.push_back(kWait60th);
+  } else if (samples > 0) {
+    vgm.insert(vgm.end(), {kWait, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
+  }
+}
+
+struct Song {
+  std::vector<std::span<const std::uint8_t>> files;  // one or two
+  std::vector<PsgScan> chips;
+  std::uint64_t frame_count = 0;
+  std::uint64_t write_count = 0;
+  std::uint64_t loop_frame = kNoLoop;
+  std::size_t loop_chip = 0;  // whose mark gives the loop: it is not written
+};
+
+// The longer song sets the length; the first chip's loop mark, else the
+// second's, the loop: a mark of the other chip is kept as its write.
+void add_chip(Song& song, std::span<const std::uint8_t> file, PsgScan chip) {
+  song.frame_count = std::max(song.frame_count, chip.frame_count);
+  song.write_count += chip.write_count;
+  if (song.loop_frame == kNoLoop && chip.loop_frame != kNoLoop) {
+    song.loop_frame = chip.loop_frame;
+    song.loop_chip = song.chips.size();
+  }
+  song.files.push_back(file);
+  song.chips.push_back(std::move(chip));
+}
+
+std::string too_long(std::uint64_t frames, double frame_rate) {
+  std::array<char, 128> line{};
+  std::snprintf(line.data(), line.size(), "too long for a VGM file: %llu frames at %g Hz pass the 4294967295 samples it counts",
+                static_cast<unsigned long long>(frames), frame_rate);
+  return line.data();
+}
+
+constexpr const char* kTooLarge = "too large for a VGM file: its commands would pass the 4 GiB its offsets reach";
+
+// A VGM file's offsets reach 4 GiB. Every frame's wait takes 3 bytes and 3
+// more for each 65535 samples, at most; every write 3 bytes.
+bool fits_offsets(const Song& song, std::uint64_t total_samples, std::size_t gd3_size) {
+  const std::uint64_t waits = 3 * song.frame_count + 3 * (total_samples / kLongestWait);
+  return kHeaderSize + waits + 3 * song.write_count + 1 + gd3_size <= kLargestField;
+}
+
+// The exact size, so that the file is never moved while it grows.
+std::size_t vgm_size(const Song& song, double frame_rate, std::size_t gd3_size) {
+  std::size_t size = kHeaderSize + static_cast<std::size_t>(3 * song.write_count) + 1 + gd3_size;
+  FrameClock clock(frame_rate);
+  for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) size += wait_size(clock.next_wait());
+  return size;
+}
+
+std::string settings_failure(const VgmSettings& settings) {
+  if (!is_rate_in_range(settings.frame_rate)) return "frame rate out of range: 0.001 to 44100 Hz";
+  if (settings.clock == 0 || settings.clock > kHighestClock) return "clock out of range: 1 to 1073741823 Hz";
+  return {};
+}
+
+// Where the loop frame starts, in bytes and in samples.
+struct LoopStart {
+  std::size_t offset = 0;
+  std::uint64_t samples = 0;
+};
+
+LoopStart put_frames(std::vector<std::uint8_t>& vgm, const Song& song, double frame_rate) {
+  std::vector<PsgFrameCursor> cursors;
+  for (std::size_t chip = 0; chip < song.files.size(); ++chip) {
+    cursors.emplace_back(song.files[chip], chip == song.loop_chip ? song.chips[chip].loop_mark_at : kNoMark);
+  }
+  LoopStart loop;
+  FrameClock clock(frame_rate);
+  for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) {
+    if (frame == song.loop_frame) loop = {vgm.size(), clock.start()};
+    for (std::size_t chip = 0; chip < cursors.size(); ++chip) {
+      cursors[chip].put_frame(frame, chip == 0 ? 0 : kSecondChip, vgm);
+    }
+    put_wait(vgm, clock.next_wait());
+  }
+  return loop;
+}
+
+void put_end(std::vector<std::uint8_t>& vgm, std::span<const std::uint8_t> gd3) {
+  vgm.push_back(kEndOfData);
+  if (!gd3.empty()) put_u32(vgm, kGd3OffsetField, vgm.size() - kGd3OffsetField);
+  vgm.insert(vgm.end(), gd3.begin(), gd3.end());
+}
+
+void put_header(std::vector<std::uint8_t>& vgm, const Song& song, const VgmSettings& settings,
+                std::uint64_t total_samples, LoopStart loop) {
+  std::copy(kMagic.begin(), kMagic.end(), vgm.begin());
+  put_u32(vgm, kEofOffsetField, vgm.size() - kEofOffsetField);
+  put_u32(vgm, kVersionField, kVersion);
+  put_u32(vgm, kTotalSamplesField, total_samples);
+  if (song.loop_frame != kNoLoop) {
+    put_u32(vgm, kLoopOffsetField, loop.offset - kLoopOffsetField);
+    put_u32(vgm, kLoopSamplesField, total_samples - loop.samples);
+  }
+  put_u32(vgm, kDataOffsetField, kHeaderSize - kDataOffsetField);
+  put_u32(vgm, kAyClockField, settings.clock | (song.files.size() == 2 ? kDualChipBit : 0));
+  vgm[kAyTypeField] = static_cast<std::uint8_t>(settings.chip);
+  vgm[kAyFlagsField] = kLegacyOutput;
+}
+
+VgmConversion convert(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings) {
+  if (std::string failure = settings_failure(settings); !failure.empty()) return {{}, std::move(failure), 0};
+  Song song;
+  for (std::size_t i = 0; i < psgs.size(); ++i) {
+    PsgScan scan = scan_psg(psgs[i]);
+    if (!scan.failure.empty()) return {{}, std::move(scan.failure), i};
+    add_chip(song, psgs[i], std::move(scan));
+  }
+  const double total = frame_start(song.frame_count, settings.frame_rate);
+  const std::vector<std::uint8_t> gd3 = settings.title.empty() ? std::vector<std::uint8_t>() : gd3_tag(settings.title);
+  if (!(total <= static_cast<double>(kLargestField))) return {{}, too_long(song.frame_count, settings.frame_rate), 0};
+  if (!fits_offsets(song, static_cast<std::uint64_t>(total), gd3.size())) return {{}, kTooLarge, 0};
+  std::vector<std::uint8_t> vgm(kHeaderSize, 0);
+  vgm.reserve(vgm_size(song, settings.frame_rate, gd3.size()));
+  const LoopStart loop = put_frames(vgm, song, settings.frame_rate);
+  put_end(vgm, gd3);
+  put_header(vgm, song, settings, static_cast<std::uint64_t>(total), loop);
+  return {std::move(vgm), {}, 0};
+}
+
+}  // namespace
+
+VgmConversion vgm_from_psg(std::span<const std::uint8_t> psg, const VgmSettings& settings) {
+  return convert({psg}, settings);
+}
+
+VgmConversion vgm_from_psg(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
+                           const VgmSettings& settings) {
+  return convert({first, second}, settings);
+}
+
+}  // namespace to_vgm
