@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/frame_rate.h"
+#include "core/option_values.h"
 #include "core/sample_rate.h"
 #include "to_vgm/gd3_tag.h"
 #include "to_vgm/psg_frames.h"
