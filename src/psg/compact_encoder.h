@@ -11,16 +11,15 @@
 //   above are kept as the log wrote them.
 // - The kept writes keep their order; all of a frame's writes reach the chip
 //   at the frame's start, so leaving some out moves none of the others.
-// - The loop frame drops nothing, and writes again every register of R0-R12
-//   written before it that it does not write itself, with the value it
-//   holds there: on each return to the
-//   loop frame the chip holds what the song's end left, and the writes
-//   dropped after the loop frame were dropped against the values of the
-//   first pass. The end is not known yet when the loop frame is encoded,
-//   so it cannot be written against; this costs at most 13 writes, once.
-//   A player of two files returns to the loop frame of either on both: the
-//   other chip's stream restates its registers there too (without a mark),
-//   in a frame of its own when it has none there.
+// - The loop frame writes every register of R0-R12 written so far, with the
+//   value it leaves there (those whose write it does not keep go in front):
+//   on each return to the loop frame the chip holds what the song's end
+//   left, and the writes dropped after the loop frame were dropped against
+//   the values of the first pass. The end is not known yet when the loop
+//   frame is encoded, so it cannot be written against; this costs at most
+//   13 writes, once. A player of two files returns to the loop frame of
+//   either on both: the other chip's stream writes its registers there too
+//   (without a mark), in a frame of its own when it has none there.
 // - A write of 0 to R14 as a frame's first write marks the loop frame for a
 //   player: when the writes dropped in front of one left it first, the
 //   register the frame wrote first goes in front of it, with the value the
@@ -65,26 +64,37 @@ class CompactEncoder {
   // The registers whose writes may be dropped: R0-R12.
   static constexpr std::uint8_t kComparedRegisters = 13;
 
-  void hold_frame(std::int32_t frame, std::span<const std::uint8_t> writes);
-  void encode_held();
-  void keep_changing_writes();
-  void keep_first_write_in_front_of_a_mark();
+  void start_frame(std::int32_t frame);
+  void keep_changing_writes(std::span<const std::uint8_t> writes);
+  void put_held();
+  void put_held_in_general();
+  bool kept_starts_with_a_mark() const;
   void put_restated_registers();
   void put_frame_ends(std::uint64_t count);
   void put(std::span<const std::uint8_t> bytes);
 
   PsgSink& sink_;
   std::int32_t last_frame_ = -1;  // -1 before the first frame
-  ByteArray held_;                // the writes of the frame held
-  bool held_mark_ = false;        // the frame held carries the loop mark
-  bool held_at_loop_ = false;     // a player returns to the frame held: it drops nothing, restates the rest
-  std::int32_t pair_loop_ = -1;   // the other chip's loop frame, after the frame held; -1: none
   std::uint64_t frame_ends_ = 0;  // not yet written: the frames since held no write
-  ByteArray kept_;                // the held frame's writes kept, at kept_from_ to the end
+  // The frame held: the writes kept, at kept_from_ up to kept_end_ in kept_;
+  // the registers those write; its first write as the log gave it.
+  ByteArray kept_;
   std::size_t kept_from_ = 0;
-  std::array<std::uint8_t, kComparedRegisters> registers_{};  // in the bits each register has
-  unsigned known_ = 0;            // bit r: register r has been written
-  unsigned restated_ = 0;         // bit r: the loop frame writes register r again, not writing it itself
+  std::size_t kept_end_ = 0;
+  unsigned kept_registers_ = 0;
+  std::array<std::uint8_t, 2> first_write_{};
+  bool frame_has_writes_ = false;
+  bool held_mark_ = false;     // the frame held carries the loop mark
+  bool held_at_loop_ = false;  // a player returns to the frame held: it restates the registers it keeps no write of
+  std::int32_t pair_loop_ = -1;  // the other chip's loop frame, after the frame held; -1: none
+  // The registers as the frame held leaves them, in the bits each has (the
+  // elements past R12 take what R13 and above would put there), and as the
+  // frames before it left them, for writes added to it: 16 bytes, one copy.
+  std::array<std::uint8_t, 16> registers_{};
+  std::array<std::uint8_t, 16> registers_before_{};
+  unsigned known_ = 0;  // bit r: register r has been written
+  unsigned known_before_ = 0;
+  ByteArray added_;     // the writes kept with those added, compared again
   std::uint64_t plain_bytes_ = 0;
   std::uint64_t written_bytes_ = 0;
 };
