@@ -183,6 +183,9 @@ TEST(CompactEncoders, ChipsReturnToTheLoopFrameOfEither) {
       {"the loop on chip 1, none of chip 0's frames there",
        {{{{0, false, {0, 1}}, {3, false, {0, 1, 2, 2}}}, {{0, false, {8, 5}}, {2, true, {}}}}},
        {{{0, 1, 0xFF, 0xFF, 0, 1, 0xFF, 2, 2}, {8, 5, 0xFF, 0xFF, 14, 0, 8, 5}}}},
+      {"the loop on chip 1 at a frame chip 0 has too",
+       {{{{0, false, {0, 1}}, {2, false, {0, 1, 2, 2}}}, {{0, false, {8, 5}}, {2, true, {8, 5}}}}},
+       {{{0, 1, 0xFF, 0xFF, 0, 1, 2, 2}, {8, 5, 0xFF, 0xFF, 14, 0, 8, 5}}}},
       {"no frame after the loop: nothing to restate",
        {{{{0, false, {0, 1}}, {2, true, {0, 1}}}, {{0, false, {8, 5}}, {1, false, {8, 5}}}}},
        {{{0, 1, 0xFF, 0xFF, 14, 0, 0, 1}, {8, 5, 0xFF}}}},
@@ -200,11 +203,11 @@ TEST(CompactEncoder, WritesAddedToTheFrameHeldAreEncodedWithIt) {
   CompactEncoder encoder(sink);
   encoder.add_frame(PaddedRecord({0, false, {0, 1, 8, 15}}).record);
   encoder.add_frame(PaddedRecord({1, false, {0, 2}}).record);
-  encoder.add_writes(Bytes{8, 15, 0, 1});
   encoder.add_writes(Bytes{9, 7});
+  encoder.add_writes(Bytes{8, 15, 0, 1});
   encoder.finish();
   EXPECT_EQ(sink.bytes(), (Bytes{0, 1, 8, 15, 0xFF, 9, 7}));
-  EXPECT_EQ(encoder.plain_bytes(), 4u + 1u + 2u + 4u + 2u);
+  EXPECT_EQ(encoder.plain_bytes(), 4u + 1u + 2u + 2u + 4u);
   EXPECT_EQ(encoder.written_bytes(), sink.bytes().size());
 }
 
