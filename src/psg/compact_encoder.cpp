@@ -1,0 +1,196 @@
+#include "psg/compact_encoder.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kEndOfFrame = 0xFF;
+constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frame ends
+constexpr std::uint64_t kMostSkipped = 4 * 255;
+constexpr std::uint8_t kLoopRegister = 14;
+// Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
+constexpr std::array<std::uint8_t, 2> kLoopMarker{kLoopRegister, 0x00};
+// Frames of at most this many bytes kept go into the sink as one fixed-size
+// copy, in place.
+constexpr std::size_t kShortFrame = 32;
+
+// Indexed by register byte, so that the comparison takes no branch: the bit
+// of R0-R12 in a register set (0 for the others, whose writes are all
+// kept), the bits each has on the chip, and its element of the registers
+// (the others share the last).
+struct RegisterTable {
+  std::array<std::uint16_t, 256> bit{};
+  std::array<std::uint8_t, 256> bits{};
+  std::array<std::uint8_t, 256> element{};
+};
+
+constexpr RegisterTable register_table() {
+  // Tone periods of 12 bits, a noise period of 5, the mixer, amplitudes of 5
+  // (the envelope bit and 4 of level), the envelope period of 16.
+  constexpr std::array<std::uint8_t, 13> kBits{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F,
+                                               0xFF, 0x1F, 0x1F, 0x1F, 0xFF, 0xFF};
+  RegisterTable table;
+  for (std::size_t reg = 0; reg < 256; ++reg) {
+    const bool compared = reg < kBits.size();
+    table.bit[reg] = static_cast<std::uint16_t>(compared ? 1u << reg : 0u);
+    table.bits[reg] = compared ? kBits[reg] : 0;
+    table.element[reg] = static_cast<std::uint8_t>(compared ? reg : kBits.size());
+  }
+  return table;
+}
+
+constexpr RegisterTable kRegisterTable = register_table();
+
+}  // namespace
+
+[[gnu::always_inline]] inline void CompactEncoder::start_frame(std::int32_t frame) {
+  // Frame indices strictly increase within a chip, so each gap is at least 1.
+  const std::int64_t ends = last_frame_ >= 0 ? std::int64_t{frame} - last_frame_ : 0;
+  last_frame_ = frame;
+  frame_ends_ += static_cast<std::uint64_t>(ends);
+  plain_bytes_ += static_cast<std::uint64_t>(ends);
+  registers_before_ = registers_;
+  known_before_ = known_;
+}
+
+// From the frame's last write to its first, so that the last write to each
+// register is met first: each write is copied in front of those kept, and
+// counts as kept or not without a branch (whether a write changes its
+// register follows the music, which no prediction follows). Writes come in
+// pairs from the slicer; kept_ keeps room for one more write in front, and
+// for a short frame's fixed-size copy.
+[[gnu::always_inline]] inline void CompactEncoder::keep_changing_writes(std::span<const std::uint8_t> writes) {
+  const std::size_t pairs_end = writes.size() & ~std::size_t{1};
+  if (kept_.size() < pairs_end + 2 + kShortFrame) kept_.resize(pairs_end + 2 + kShortFrame);
+  const std::uint8_t* in = writes.data();
+  std::uint8_t* out = kept_.data();
+  std::size_t at = pairs_end + 2;
+  kept_end_ = at;
+  const unsigned known = known_;  // in a local: the stores to out could otherwise alias it
+  unsigned met = 0;  // bit r: the frame's last write to register r has been met
+  unsigned kept = 0;
+  for (std::size_t i = pairs_end; i > 0; i -= 2) {
+    const std::uint8_t reg = in[i - 2];
+    const std::uint8_t value = in[i - 1];
+    out[at - 2] = reg;
+    out[at - 1] = value;
+    const unsigned bit = kRegisterTable.bit[reg];
+    const auto bits = static_cast<std::uint8_t>(value & kRegisterTable.bits[reg]);
+    std::uint8_t& held = registers_[kRegisterTable.element[reg]];
+    const unsigned last = bit & ~met;  // 0 for R13 and above, whose writes are all kept
+    const unsigned differs = 0u - static_cast<unsigned>(held != bits);
+    const unsigned keep = last & (~known | differs);
+    held = static_cast<std::uint8_t>(held ^ ((held ^ bits) & (0u - static_cast<unsigned>(last != 0))));
+    met |= bit;
+    kept |= keep;
+    at -= 2 * (static_cast<std::size_t>(keep != 0) | static_cast<std::size_t>(bit == 0));
+  }
+  known_ = known | met;
+  kept_registers_ = kept;
+  kept_from_ = at;
+}
+
+// Most frames follow the one before, and keep a few writes.
+[[gnu::always_inline]] inline void CompactEncoder::put_held() {
+  const std::size_t size = kept_end_ - kept_from_;
+  // A frame whose first write kept is to R14 goes the general way, which looks for a mark.
+  if (size > 0 && size <= kShortFrame && frame_ends_ <= 1 && !held_at_loop_ && kept_[kept_from_] != kLoopRegister) {
+    std::uint8_t* out = sink_.reserve(1 + kShortFrame);
+    out[0] = kEndOfFrame;
+    std::memcpy(out + frame_ends_, kept_.data() + kept_from_, kShortFrame);
+    sink_.commit(frame_ends_ + size);
+    written_bytes_ += frame_ends_ + size;
+    frame_ends_ = 0;
+  } else if (size > 0 || held_at_loop_) {
+    put_held_in_general();
+  }
+  kept_from_ = kept_end_ = 0;
+  kept_registers_ = 0;
+  held_mark_ = false;
+  held_at_loop_ = false;
+}
+
+void CompactEncoder::add_frame(const FrameRecord& record) {
+  put_held();
+  if (pair_loop_ >= 0 && pair_loop_ < record.frame) {
+    start_frame(pair_loop_);
+    held_at_loop_ = true;
+    put_held();
+  }
+  held_at_loop_ = record.loop || pair_loop_ == record.frame;
+  pair_loop_ = -1;
+  start_frame(record.frame);
+  held_mark_ = record.loop;
+  if (record.loop) plain_bytes_ += kLoopMarker.size();
+  plain_bytes_ += record.writes.size();
+  if (record.writes.size() >= 2) first_write_ = {record.writes[0], record.writes[1]};
+  frame_has_writes_ = record.writes.size() >= 2;
+  keep_changing_writes(record.writes);
+}
+
+// Compared again from the registers the frames before left: the writes
+// kept so far and those added, which stand for all of the frame's.
+void CompactEncoder::add_writes(std::span<const std::uint8_t> writes) {
+  plain_bytes_ += writes.size();
+  if (writes.empty()) return;
+  if (!frame_has_writes_ && writes.size() >= 2) first_write_ = {writes[0], writes[1]};
+  frame_has_writes_ = frame_has_writes_ || writes.size() >= 2;
+  added_.assign(kept_.begin() + static_cast<std::ptrdiff_t>(kept_from_),
+                kept_.begin() + static_cast<std::ptrdiff_t>(kept_end_));
+  added_.insert(added_.end(), writes.begin(), writes.end());
+  registers_ = registers_before_;
+  known_ = known_before_;
+  keep_changing_writes(added_);
+}
+
+// Before the first frame no register is known: a return there restates nothing.
+void CompactEncoder::loop_at(std::int32_t frame) {
+  if (frame == last_frame_) held_at_loop_ = true;
+  if (frame > last_frame_ && last_frame_ >= 0) pair_loop_ = frame;
+}
+
+void CompactEncoder::finish() {
+  put_held();
+  put_frame_ends(frame_ends_);
+  frame_ends_ = 0;
+}
+
+// A frame left without writes adds its frame end to the run before the next
+// frame that puts some.
+[[gnu::noinline]] void CompactEncoder::put_held_in_general() {
+  const unsigned restated = held_at_loop_ ? known_ & ~kept_registers_ : 0u;
+  const bool written_in_front = held_mark_ || restated != 0;
+  if (!written_in_front && kept_starts_with_a_mark() && first_write_[0] < kComparedRegisters) {
+    // The writes dropped in front of a write of 0 to R14 left it first, where
+    // it would mark the loop frame. The frame's first write was to one of
+    // R0-R12 (a first write of R13 or above is kept first): that register
+    // goes in front, with the value the frame leaves in it.
+    const std::uint8_t reg = first_write_[0];
+    kept_[--kept_from_] = registers_[kRegisterTable.element[reg]];
+    kept_[--kept_from_] = reg;
+  }
+  if (kept_from_ == kept_end_ && !held_mark_ && restated == 0) return;
+  put_frame_ends(frame_ends_);
+  frame_ends_ = 0;
+  if (held_mark_) put(kLoopMarker);
+  for (std::uint8_t reg = 0; reg < kComparedRegisters; ++reg) {
+    if ((restated & (1u << reg)) != 0) put(std::array<std::uint8_t, 2>{reg, registers_[reg]});
+  }
+  put({kept_.data() + kept_from_, kept_end_ - kept_from_});
+}
+
+bool CompactEncoder::kept_starts_with_a_mark() const {
+  return kept_end_ - kept_from_ >= 2 && kept_[kept_from_] == kLoopMarker[0] && kept_[kept_from_ + 1] == kLoopMarker[1];
+}
+
+void CompactEncoder::put_frame_ends(std::uint64_t count) {
+  for (; count >= kMostSkipped; count -= kMostSkipped) put(std::array<std::uint8_t, 2>{kSkip, 0xFF});
+  if (count >= 4) put(std::array<std::uint8_t, 2>{kSkip, static_cast<std::uint8_t>(count / 4)});
+  sink_.put_repeated(kEndOfFrame, count % 4);
+  written_bytes_ += count % 4;
+}
+
+void CompactEncoder::put(std::span<const std::uint8_t> bytes) {
+  sink_.put(bytes);
+  written_bytes_ += bytes.size();
+}
