@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/frame_rate.h"
-#include "driver/report.h"
+#include "driver/escaped_path.h"
 
 namespace {
 

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "driver/command_line.h"
+#include "driver/escaped_path.h"
 #include "driver/output_claims.h"
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "driver/progress.h"
+#include "driver/help.h"
 #include "driver/report.h"
+#include "driver/report_output.h"
 #include "driver/signals.h"
 #include "io/input_file.h"
 #include "io/input_paths.h"
@@ -314,7 +317,7 @@ int run_tickdump(int argc, const char* const* argv) {
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
     case CommandLine::Action::help:
-      print_help(options_help());
+      print_help();
       return 0;
     case CommandLine::Action::version:
       print_version();
