@@ -9,24 +9,11 @@ from before), its default run is timed alongside, so that the default path
 can be checked unchanged. Each mode's timing figures are printed once.
 """
 import os
-import statistics
 import subprocess
 import sys
-import time
 
 from measure import SIZES
-
-
-def run_once(argv):
-    """Wall seconds and processor seconds of one run of argv, its output dropped."""
-    with open(os.devnull, "wb") as out:
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv} failed")
-    return elapsed, usage.ru_utime + usage.ru_stime
+from timed_run import medians_in_turn
 
 
 def main():
@@ -44,22 +31,12 @@ def main():
     commands = {"default": [tickdump, path], "keep-time": [tickdump, "--keep-time", path]}
     if other:
         commands["before"] = [os.path.abspath(other), path]
-    wall = {mode: [] for mode in commands}
-    cpu = {mode: [] for mode in commands}
-    for argv in commands.values():
-        run_once(argv)  # warm the page cache
-    for _ in range(runs):
-        for mode, argv in commands.items():
-            elapsed, used = run_once(argv)
-            wall[mode].append(elapsed)
-            cpu[mode].append(used)
-    median = statistics.median
-    for mode in commands:
-        print(f"{mode:>10}: wall {median(wall[mode]) * 1e3:8.1f} ms, processor {median(cpu[mode]) * 1e3:8.1f} ms "
-              f"(medians of {runs})")
+    medians = medians_in_turn(commands, runs)
+    for mode, (wall, cpu) in medians.items():
+        print(f"{mode:>10}: wall {wall * 1e3:8.1f} ms, processor {cpu * 1e3:8.1f} ms (medians of {runs})")
     for numerator, denominator in [("keep-time", "default")] + ([("default", "before")] if other else []):
-        print(f"{numerator} / {denominator}: wall {median(wall[numerator]) / median(wall[denominator]):.3f}, "
-              f"processor {median(cpu[numerator]) / median(cpu[denominator]):.3f}")
+        print(f"{numerator} / {denominator}: wall {medians[numerator][0] / medians[denominator][0]:.3f}, "
+              f"processor {medians[numerator][1] / medians[denominator][1]:.3f}")
     for flags in ([], ["--keep-time"]):
         report = subprocess.run([tickdump, "--timing"] + flags + [path], capture_output=True, text=True, check=True)
         print(" ".join(flags) or "default", "".join(l for l in report.stdout.splitlines(True) if "timing" in l), end="")

@@ -8,12 +8,11 @@ alternately, so that a busy machine slows both alike, and the ratios are of
 the medians of their wall times and of their processor times.
 """
 import os
-import statistics
 import subprocess
 import sys
 
-from compare_modes import run_once
 from measure import SIZES
+from timed_run import medians_in_turn
 
 
 def main():
@@ -30,21 +29,11 @@ def main():
             make_vgm = os.path.join(build, "bench", "make_vgm")
             subprocess.run([make_vgm, logs[chip], str(SIZES[name]), "50", "dual"] + extra, check=True)
     commands = {"ay": [tickdump, logs["ay"]], "ssg": [tickdump, "--ssg", logs["ssg"]]}
-    wall = {chip: [] for chip in commands}
-    cpu = {chip: [] for chip in commands}
-    for argv in commands.values():
-        run_once(argv)  # warm the page cache
-    for _ in range(runs):
-        for chip, argv in commands.items():
-            elapsed, used = run_once(argv)
-            wall[chip].append(elapsed)
-            cpu[chip].append(used)
-    median = statistics.median
-    for chip in commands:
-        print(f"{chip:>4}: wall {median(wall[chip]) * 1e3:8.1f} ms, processor {median(cpu[chip]) * 1e3:8.1f} ms "
-              f"(medians of {runs})")
-    print(f"ssg / ay: wall {median(wall['ssg']) / median(wall['ay']):.3f}, "
-          f"processor {median(cpu['ssg']) / median(cpu['ay']):.3f}")
+    medians = medians_in_turn(commands, runs)
+    for chip, (wall, cpu) in medians.items():
+        print(f"{chip:>4}: wall {wall * 1e3:8.1f} ms, processor {cpu * 1e3:8.1f} ms (medians of {runs})")
+    print(f"ssg / ay: wall {medians['ssg'][0] / medians['ay'][0]:.3f}, "
+          f"processor {medians['ssg'][1] / medians['ay'][1]:.3f}")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ import re
 import statistics
 import subprocess
 import sys
-import time
+
+from timed_run import run_once
 
 SIZES = {"100k": 100_000, "10m": 10_000_000, "64m": 64_000_000, "256m": 256_000_000, "wide": 4_000_000}
 RUNS = {"100k": 40, "10m": 15, "64m": 7, "256m": 5, "wide": 5}
@@ -18,23 +19,11 @@ RUNS = {"100k": 40, "10m": 15, "64m": 7, "256m": 5, "wide": 5}
 MEMORY_ALLOWANCE_MB = 24
 
 
-def run_once(argv, stdout_path=None):
-    """Wall seconds and peak resident kilobytes of one run of argv."""
-    out = open(stdout_path or os.devnull, "wb")
-    start = time.perf_counter()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, out.fileno(), 1)])
-    _, status, usage = os.wait4(pid, 0)
-    elapsed = time.perf_counter() - start
-    out.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{argv} failed")
-    return elapsed, usage.ru_maxrss
-
-
 def median_run(argv, runs, stdout_path=None):
+    """Median wall seconds and largest peak resident kilobytes of runs runs of argv."""
     run_once(argv, stdout_path)  # warm the page cache
     samples = [run_once(argv, stdout_path) for _ in range(runs)]
-    return statistics.median(s[0] for s in samples), max(s[1] for s in samples)
+    return statistics.median(s.wall for s in samples), max(s.peak_kb for s in samples)
 
 
 def instructions_per_byte(tickdump, path):

@@ -25,7 +25,8 @@ import statistics
 import subprocess
 import sys
 
-from measure import MEMORY_ALLOWANCE_MB, run_once
+from measure import MEMORY_ALLOWANCE_MB
+from timed_run import run_once
 
 ARCHIVE_RUNS = 5
 VGZ_RUNS = 7
@@ -39,7 +40,7 @@ def timed_runs(argv, runs, prepare=lambda: None, stdout_path=None):
         prepare()
         samples.append(run_once(argv, stdout_path))
     samples = samples[1:]
-    return statistics.median(s[0] for s in samples), max(s[1] for s in samples)
+    return statistics.median(s.wall for s in samples), max(s.peak_kb for s in samples)
 
 
 def fresh_copy(source, target):

@@ -9,6 +9,7 @@
 #include "gzip.h"
 #include "io/gzip_input.h"
 #include "io/input_file.h"
+#include "loaded_input.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -32,16 +33,8 @@ Bytes first(const Bytes& bytes, std::size_t count) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-struct Inflated {
-  LoadResult result;
-  Bytes bytes;
-  std::size_t capacity;
-};
-
-Inflated inflate(const Bytes& gzip_bytes, std::uint64_t largest = kLargestInflatedVgm) {
-  InputBytes out;
-  const LoadResult result = inflate_gzip(gzip_bytes, out, largest);
-  return {result, Bytes(out.begin(), out.end()), out.capacity()};
+Loaded inflate(const Bytes& gzip_bytes, std::uint64_t largest = kLargestInflatedVgm) {
+  return load_into({}, [&](InputBytes& out) { return inflate_gzip(gzip_bytes, out, largest); });
 }
 
 Bytes with_byte(Bytes bytes, std::size_t offset, std::uint8_t value) {
@@ -74,7 +67,7 @@ TEST(GzipInput, InflatesWholeStreams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Inflated inflated = inflate(c.gzip);
+    const Loaded inflated = inflate(c.gzip);
     EXPECT_EQ(inflated.result.status, LoadStatus::loaded);
     EXPECT_EQ(inflated.result.trailing_garbage, c.trailing_garbage);
     EXPECT_EQ(inflated.bytes, c.expected);
@@ -102,7 +95,7 @@ TEST(GzipInput, StopsAtTheEndTheHeaderGives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Garbage after the member: had the inflater read on, it would have said so.
-    const Inflated inflated = inflate(concat(gzip(c.inflated), {'j', 'u', 'n', 'k'}));
+    const Loaded inflated = inflate(concat(gzip(c.inflated), {'j', 'u', 'n', 'k'}));
     EXPECT_EQ(inflated.result.status, LoadStatus::loaded);
     EXPECT_EQ(inflated.bytes, first(c.inflated, c.kept));
   }
@@ -137,7 +130,7 @@ TEST(GzipInput, ReportsBrokenStreams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Inflated inflated = inflate(c.gzip);
+    const Loaded inflated = inflate(c.gzip);
     EXPECT_EQ(inflated.result.status, c.status);
     EXPECT_TRUE(inflated.bytes.empty());
   }
@@ -167,7 +160,7 @@ TEST(GzipInput, AnyPieceSizeGivesTheSameBytes) {
     const LoadResult result = inflater.finish();
     EXPECT_EQ(result.status, LoadStatus::loaded) << piece;
     EXPECT_TRUE(result.trailing_garbage) << piece;
-    EXPECT_EQ(Bytes(out.begin(), out.end()), vgm) << piece;
+    EXPECT_EQ(bytes_of(out), vgm) << piece;
   }
 }
 
@@ -199,7 +192,7 @@ TEST(GzipInput, NeverInflatesPastTheLargestVgm) {
   const std::uint64_t largest = 1 << 20;              // the same rule, at a size a test can hold
   const Bytes stream = endless_zeros(8 << 20);
   ASSERT_LT(stream.size(), 64U << 10);
-  const Inflated inflated = inflate(stream, largest);
+  const Loaded inflated = inflate(stream, largest);
   EXPECT_EQ(inflated.result.status, LoadStatus::loaded);
   EXPECT_EQ(inflated.bytes.size(), largest);
   EXPECT_EQ(inflated.capacity, largest);
@@ -245,7 +238,7 @@ TEST(GzipInput, ACraftedTrailerCostsNoMoreThanTheStreamCouldHold) {
   // The header asks for 4 GiB and the trailer claims 4 GiB; the member holds 128 bytes.
   Bytes packed = gzip(VgmBuilder().set_u32(0x04, 0xFFFFFFFF).build());
   std::fill(packed.end() - 4, packed.end(), 0xFF);
-  const Inflated inflated = inflate(packed);
+  const Loaded inflated = inflate(packed);
   EXPECT_EQ(inflated.result.status, LoadStatus::gzip_wrong_length);
   EXPECT_LE(inflated.capacity, packed.size() * 1032);
 
@@ -277,7 +270,7 @@ TEST(GzipInput, LoadsGzipFilesWhateverTheirName) {
     InputBytes bytes;
     const LoadResult result = load_input(bytes, (dir / c.name).string());
     EXPECT_EQ(result.status, LoadStatus::loaded) << c.name;
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), c.expected) << c.name;
+    EXPECT_EQ(bytes_of(bytes), c.expected) << c.name;
   }
   InputBytes exact;
   load_input(exact, (dir / "song.vgm").string());

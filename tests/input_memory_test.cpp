@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "gzip.h"
 #include "io/input_memory.h"
+#include "loaded_input.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -20,15 +21,9 @@ Bytes small_song() {
   return vgm.end().build();
 }
 
-struct Loaded {
-  LoadResult result;
-  Bytes bytes;
-};
-
 Loaded load(const Bytes& file, std::uint64_t largest = kLargestInflatedVgm) {
-  InputBytes bytes{1, 2, 3};  // whatever was there before goes
-  const LoadResult result = load_input_bytes(file, bytes, largest);
-  return {result, Bytes(bytes.begin(), bytes.end())};
+  // {1, 2, 3}: whatever was there before goes.
+  return load_into({1, 2, 3}, [&](InputBytes& out) { return load_input_bytes(file, out, largest); });
 }
 
 TEST(InputMemory, LoadsByTheFirstBytesNotTheName) {

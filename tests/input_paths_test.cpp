@@ -103,9 +103,4 @@ TEST(InputPaths, TellsFoldersFromFiles) {
   EXPECT_FALSE(is_folder((dir / "missing").string()));
 }
 
-TEST(InputPaths, MatchesEndingsInAnyCase) {
-  for (const char* name : {"a.vgm", "a.VGM", "a.vGz", ".vgz", "dir.vgm/a.vgz"}) EXPECT_TRUE(has_vgm_name(name)) << name;
-  for (const char* name : {"a.vgm.bak", "avgm", "a.vg", "", "a.vgm/b"}) EXPECT_FALSE(has_vgm_name(name)) << name;
-}
-
 }  // namespace

@@ -77,21 +77,4 @@ TEST(ReadPsg, FrameWritesOutsideTheSongAreEmpty) {
   EXPECT_TRUE(song.frame_writes(1000).empty());
 }
 
-TEST(RegisterStates, AfterEachFrameWithEnvelopeRestarts) {
-  const player::PsgSong song =
-      player::read_psg(with_header({0xFF, 0, 0x34, 1, 0xF2, 13, 8, 0xFF, 8, 0x1F, 14, 9, 0xFF, 13, 0xFE}));
-  const auto states = player::register_states(song);
-  ASSERT_EQ(states.size(), 3u);
-  EXPECT_EQ(states[0][0], 0x34);
-  EXPECT_EQ(states[0][1], 0x02);  // R1 holds 4 bits
-  EXPECT_EQ(states[0][player::kEnvelopeRestarted], 1);
-  EXPECT_EQ(states[1][0], 0x34);  // kept from frame 0
-  EXPECT_EQ(states[1][8], 0x1F);
-  EXPECT_EQ(states[1][13], 8);
-  EXPECT_EQ(states[1][player::kEnvelopeRestarted], 0);
-  EXPECT_EQ(states[1][15], 0);  // R14 is no register of the state
-  EXPECT_EQ(states[2][13], 0x0E);
-  EXPECT_EQ(states[2][player::kEnvelopeRestarted], 1);
-}
-
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/option_values.h"
-#include "driver/report.h"
+#include "driver/escaped_path.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/report.h"
+#include "driver/report_output.h"
 #include "driver/run.h"
 #include "driver/signals.h"
 #include "io/console.h"

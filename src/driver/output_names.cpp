@@ -1,18 +1,10 @@
 #include "driver/output_names.h"
 
-#include <algorithm>
 #include <string>
 
+#include "io/vgm_names.h"
+
 namespace {
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool has_vgz_ending(std::string_view path) {
-  constexpr std::string_view kEnding = ".vgz";
-  if (path.size() < kEnding.size()) return false;
-  const std::string_view end = path.substr(path.size() - kEnding.size());
-  return std::equal(end.begin(), end.end(), kEnding.begin(), [](char a, char b) { return lower_ascii(a) == b; });
-}
 
 void set_names(ConversionState& state, std::string_view input_path, std::size_t search_from) {
   const std::string base{input_path.substr(0, input_path.find(".vgm", search_from))};
@@ -36,7 +28,7 @@ std::span<const std::string> output_names(const ConversionState& state) {
 }
 
 std::string name_for_outputs(const std::string& path, bool gzip) {
-  if (!gzip || !has_vgz_ending(path)) return path;
+  if (!gzip || !has_vgz_name(path)) return path;
   const std::string base = path.substr(0, path.size() - 4);
   return base + (path.ends_with(".vgz") ? ".vgm" : ".VGM");
 }

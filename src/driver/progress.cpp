@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/report.h"
+#include "driver/escaped_path.h"
 #include "io/console.h"
 
 namespace {

@@ -1,18 +1,16 @@
 #include "driver/report.h"
 
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "core/sample_rate.h"
+#include "driver/escaped_path.h"
+#include "driver/report_output.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
 
@@ -25,160 +23,6 @@ namespace {
 double as_reported(double value) {
   return std::isnan(value) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), -1.0) : value;
 }
-
-// In a run over several files a backslash in a path is doubled too, so that
-// no name, whatever bytes it holds, can pass for another or for a line of
-// the report.
-bool escape_backslashes = false;
-
-#ifdef _WIN32
-// A separator there, and Windows names hold no control characters: no
-// escape can be confused with a backslash of the name itself.
-constexpr bool kEscapeBackslash = false;
-#else
-constexpr bool kEscapeBackslash = true;
-#endif
-
-// Where this thread's lines go: standard output, or the report of the file
-// it converts, printed whole later.
-thread_local std::string* captured = nullptr;
-
-[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
-  std::va_list arguments;
-  va_start(arguments, format);
-  if (captured == nullptr) {
-    std::vprintf(format, arguments);
-    va_end(arguments);
-    return;
-  }
-  std::va_list again;
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  if (length > 0) {
-    const std::size_t old_size = captured->size();
-    captured->resize(old_size + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(captured->data() + old_size, static_cast<std::size_t>(length) + 1, format, again);
-    captured->pop_back();  // the terminating zero
-  }
-  va_end(again);
-}
-
-// The well-formed UTF-8 character at the start of bytes: its length and code
-// point, or a length of 0 when the first byte starts none.
-struct Character {
-  std::size_t length = 0;
-  char32_t code = 0;
-};
-
-Character decode_utf8(std::string_view bytes) {
-  const unsigned lead = static_cast<unsigned char>(bytes[0]);
-  if (lead < 0x80) return {1, lead};
-  std::size_t length = 0;
-  char32_t code = 0;
-  unsigned low = 0x80;   // the range of the second byte: no overlong forms,
-  unsigned high = 0xBF;  // no surrogates, nothing past U+10FFFF
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0FU;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07U;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {};
-  }
-  if (bytes.size() < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned next = static_cast<unsigned char>(bytes[i]);
-    if (next < (i == 1 ? low : 0x80U) || next > (i == 1 ? high : 0xBFU)) return {};
-    code = code << 6U | (next & 0x3FU);
-  }
-  return {length, code};
-}
-
-// Characters a terminal acts on rather than shows: C0 and C1 controls, DEL,
-// and every bidirectional formatting character (the Arabic letter mark, the
-// left-to-right and right-to-left marks, the embeddings, overrides and
-// isolates), which can make a name read as another.
-bool is_control(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
-         (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
-}
-
-std::string hex_escape(const char* format, unsigned value) {
-  char text[12];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// The character at the start of bytes as it is printed, and its length in
-// bytes: a byte that starts no character as \xHH, a control as \n, \t, \r,
-// \xHH or \uHHHH.
-std::pair<std::string, std::size_t> escaped_character(std::string_view bytes, bool escape_backslash) {
-  const Character character = decode_utf8(bytes);
-  if (character.length == 0) return {hex_escape("\\x%02X", static_cast<unsigned char>(bytes[0])), 1};
-  if (character.code == '\n') return {"\\n", 1};
-  if (character.code == '\t') return {"\\t", 1};
-  if (character.code == '\r') return {"\\r", 1};
-  if (character.code == '\\' && escape_backslash) return {"\\\\", 1};
-  if (!is_control(character.code)) return {std::string(bytes.substr(0, character.length)), character.length};
-  if (character.code < 0x80) return {hex_escape("\\x%02X", static_cast<unsigned>(character.code)), 1};
-  return {hex_escape("\\u%04X", static_cast<unsigned>(character.code)), character.length};
-}
-
-// The path as it is printed, one piece per character.
-std::vector<std::string> escaped_pieces(const std::string& path) {
-  std::vector<std::string> pieces;
-  std::string_view rest = path;
-  while (!rest.empty()) {
-    auto [piece, length] = escaped_character(rest, kEscapeBackslash && escape_backslashes);
-    pieces.push_back(std::move(piece));
-    rest.remove_prefix(length);
-  }
-  return pieces;
-}
-
-}  // namespace
-
-std::string escaped_path(const std::string& path) {
-  std::string escaped;
-  std::string_view rest = path;
-  while (!rest.empty()) {
-    const auto [piece, length] = escaped_character(rest, kEscapeBackslash && escape_backslashes);
-    escaped += piece;
-    rest.remove_prefix(length);
-  }
-  return escaped;
-}
-
-std::string escaped_tail(const std::string& path, std::size_t longest) {
-  constexpr std::string_view kCut = "...";
-  const std::vector<std::string> pieces = escaped_pieces(path);
-  std::size_t length = 0;
-  for (const std::string& piece : pieces) length += piece.size();
-  std::size_t first = 0;
-  if (length > longest) {
-    first = pieces.size();
-    length = kCut.size();
-    while (first > 0 && length + pieces[first - 1].size() <= longest) length += pieces[--first].size();
-  }
-  std::string tail(first > 0 ? kCut : "");
-  for (std::size_t i = first; i < pieces.size(); ++i) tail += pieces[i];
-  return tail;
-}
-
-ReportCapture::ReportCapture() : outer_(captured) { captured = &text_; }
-
-ReportCapture::~ReportCapture() { captured = outer_; }
-
-namespace {
 
 std::string shown(const std::string& path) { return escaped_path(path); }
 
@@ -200,10 +44,6 @@ static_assert(kLoadFailures.size() == static_cast<std::size_t>(LoadStatus::too_l
 const char* files(unsigned count) { return count == 1 ? "file" : "files"; }
 
 }  // namespace
-
-void print_paths_escaped(bool escaped) { escape_backslashes = escaped; }
-
-void print_usage() { say("usage: tickdump input.psg\n"); }
 
 void print_load_failure(const std::string& path, const LoadResult& result) {
   const char* what = result.status == LoadStatus::cannot_open ? "open" : "read";
@@ -243,8 +83,6 @@ void print_same_output(const std::string& path, const std::string& output, const
       shown(earlier).c_str());
 }
 
-void print_kept(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
 namespace {
@@ -254,6 +92,19 @@ std::string clock_text(double hz) {
   char text[32];
   std::snprintf(text, sizeof text, hz == std::floor(hz) ? "%.0f" : "%.1f", hz);
   return text;
+}
+
+// The AY-3-8910's clock field as the header holds it, its flag bits included.
+std::uint32_t ay_clock_field(const ConversionState& state) { return vgm::read_u32le(state.header, vgm::kAyClockField); }
+
+// The AY-3-8910's clock in Hz: the field without its flag bits.
+std::int32_t ay_clock_hz(const ConversionState& state) {
+  return static_cast<std::int32_t>(ay_clock_field(state) & vgm::kClockMask);
+}
+
+// The clock of the second SSG as the music starts, from its own prescaler.
+double second_ssg_start_clock(const ConversionState& state) {
+  return vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[1]);
 }
 
 // The OPN chips of the header other than the one converted, as "YM2608, YM2610".
@@ -269,6 +120,12 @@ std::string other_opn_chips(const ConversionState& state) {
   return others;
 }
 
+// "VGM 1.51 file found": the version field is BCD-coded, 0x151 for 1.51.
+void print_version_found(const ConversionState& state) {
+  const std::uint32_t version = vgm::read_u32le(state.header, vgm::kVersionField);
+  say("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
+}
+
 // In place of the AY-3-8910's clock lines: the chip whose SSG is converted,
 // its clock as an AY-3-8910 needs it when the music starts, and the OPN
 // chips left out.
@@ -279,21 +136,21 @@ void print_ssg_clock(const ConversionState& state) {
   if (state.ssg.several_kinds) say("left out, one OPN chip converted: %s\n", other_opn_chips(state).c_str());
 }
 
+void print_ay_clock(const ConversionState& state) {
+  if (state.options.ssg) say("no SSG: no YM2203, YM2608 or YM2610 clock in the header; the AY-3-8910 is converted\n");
+  if (ay_clock_field(state) == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
+  say("AY-3-8910 clock = %d Hz\n", ay_clock_hz(state));
+}
+
 }  // namespace
 
 void print_header_report(const ConversionState& state) {
-  const auto header = state.header;
-  const std::uint32_t version = vgm::read_u32le(header, vgm::kVersionField);
-  const std::uint32_t clock = vgm::read_u32le(header, vgm::kAyClockField);
-  // BCD-coded: 0x151 shows as 1.51.
-  say("VGM %X.%02X file found\n", (version >> 8U) & 0xFFU, version & 0xFFU);
-  say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(header, vgm::kRateField)));
+  print_version_found(state);
+  say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(state.header, vgm::kRateField)));
   if (state.ssg.kind != OpnKind::none) {
     print_ssg_clock(state);
   } else {
-    if (state.options.ssg) say("no SSG: no YM2203, YM2608 or YM2610 clock in the header; the AY-3-8910 is converted\n");
-    if (clock == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
-    say("AY-3-8910 clock = %d Hz\n", static_cast<std::int32_t>(clock & vgm::kClockMask));
+    print_ay_clock(state);
   }
   say("Chip mode: %s\n", state.dual ? "dual" : "single");
 }
@@ -306,7 +163,7 @@ void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
         counts.clock_changes, counts.clock_changes == 1 ? "time" : "times", target.c_str());
   }
   if (state.ssg.kind != OpnKind::none && state.dual && state.options.target_clock == 0) {
-    const double second = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[1]);
+    const double second = second_ssg_start_clock(state);
     if (second != clocks.target) {
       say("the second SSG starts at %s Hz: its periods retuned to %s Hz\n", clock_text(second).c_str(),
           target.c_str());
@@ -325,19 +182,30 @@ void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
   }
 }
 
+namespace {
+
+// Frames a second for a period in samples.
+double frames_per_second(double frame_period) { return kSampleRate / frame_period; }
+
+}  // namespace
+
 void print_estimate(double frame_period) {
   say("estimated frame rate = %.1lf samples [%.3lf Hz]\n", as_reported(frame_period),
-              as_reported(kSampleRate / frame_period));
+      as_reported(frames_per_second(frame_period)));
 }
 
 void print_rate_used(double frame_period) {
-  say("frame rate used = %.1lf samples [%.3lf Hz], as --rate asks\n", frame_period, kSampleRate / frame_period);
+  say("frame rate used = %.1lf samples [%.3lf Hz], as --rate asks\n", frame_period, frames_per_second(frame_period));
 }
 
 namespace {
 
 // Offsets below this share of a frame read as none: they print as 0.00.
 constexpr double kUnseenShare = 0.005;
+
+double milliseconds(double samples) { return samples * 1000.0 / kSampleRate; }
+
+double seconds(double samples) { return samples / kSampleRate; }
 
 // "on time", or "0.25 frames early" / "1.50 frames late".
 std::string landing_words(double samples, double frame_period) {
@@ -352,8 +220,7 @@ std::string landing_range(const ChipTiming& chip, double frame_period) {
   const std::string earliest = landing_words(chip.earliest, frame_period);
   const std::string latest = landing_words(chip.latest, frame_period);
   char ms[64];
-  std::snprintf(ms, sizeof ms, "%+.1f to %+.1f ms", chip.earliest * 1000.0 / kSampleRate,
-                chip.latest * 1000.0 / kSampleRate);
+  std::snprintf(ms, sizeof ms, "%+.1f to %+.1f ms", milliseconds(chip.earliest), milliseconds(chip.latest));
   if (earliest == "on time" && latest == earliest) return "writes land on time";
   if (earliest == latest) return "writes land " + earliest + " (" + ms + ")";
   return "writes land from " + earliest + " to " + latest + " (" + ms + ")";
@@ -369,7 +236,7 @@ std::string length_words(double samples, double frame_period) {
   if (std::abs(frames) < kUnseenShare) return "the PSG lasts as long as the log";
   char words[96];
   std::snprintf(words, sizeof words, "the PSG is %.2f frames (%.3f s) %s than the log", std::abs(frames),
-                std::abs(samples) / kSampleRate, frames < 0 ? "shorter" : "longer");
+                seconds(std::abs(samples)), frames < 0 ? "shorter" : "longer");
   return words;
 }
 
@@ -416,38 +283,8 @@ void print_summary(unsigned converted, unsigned failed, unsigned ssg_only) {
   }
 }
 
-void print_help(const std::string& options) {
-  say(
-      "usage: tickdump [OPTION]... [--] PATH...\n"
-      "Converts VGM logs of AY-3-8910 music into PSG files, one per chip: song.vgm\n"
-      "gives song.psg, or song.1.psg and song.2.psg for two chips, beside it. A .vgz\n"
-      "file (gzip) is converted as the VGM file it holds, and a folder as every .vgm\n"
-      "and .vgz file below it. The report goes to standard output: the header, the\n"
-      "frame rate estimated from the waits, and \"done\"; with several files, each\n"
-      "report follows a line with the file's name, and a last line counts the files\n"
-      "converted and failed. The status is 0 when every file was converted.\n"
-      "\n"
-      "A write sounds early or late when the PSG plays it before or after its time\n"
-      "in the log. By default frames are cut wait by wait, and writes can drift;\n"
-      "--keep-time keeps every write less than a frame from its time (but for the\n"
-      "last writes of a looping log). The options apply to every file:\n"
-      "%s",
-      options.c_str());
-}
-
-void print_version() { say("tickdump %s\n", TICKDUMP_VERSION); }
-
 void print_out_of_memory() { say("out of memory\n"); }
 
 void print_command_line_error(const std::string& error) { say("%s\n", error.c_str()); }
 
 void print_bad_command_line() { say("cannot read the command line: a path is not valid Unicode\n"); }
-
-bool finish_report() {
-  errno = 0;
-  const bool flushed = std::fflush(stdout) == 0;
-  const int error = errno;
-  if (flushed && !std::ferror(stdout)) return true;
-  std::fprintf(stderr, "tickdump: cannot write the report: %s\n", std::strerror(!flushed && error != 0 ? error : EIO));
-  return false;
-}

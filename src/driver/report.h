@@ -1,7 +1,10 @@
 #pragma once
-// Every line the program prints, one function per kind of line. The report
-// goes to standard output; only the failure to write the report itself goes
-// to standard error.
+// Every line of the report, one function per kind of line, with the figures
+// they show worked out beside them. Names are shown escaped (escaped_path.h)
+// and the lines go where report_output.h sends them: standard output, or a
+// file's capture in a run of several at once. The words of --help are in
+// help.h. May include the core, the stages' results (vgm, psg, slicer) and
+// the inputs' (io).
 
 #include <cstddef>
 #include <cstdint>
@@ -15,41 +18,6 @@
 #include "slicer/timing_figures.h"
 #include "vgm/commands.h"
 
-// path as it is printed: its C0 and C1 controls, DEL and bidirectional
-// formatting characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066
-// to U+2069) written as \n, \t, \r, \xHH or \uHHHH, each byte that is not
-// part of well-formed UTF-8 as \xHH, and, in a run over several files (but
-// on Windows, where it separates folders), a backslash as \\. No file name
-// can then pass for a line of the report, move the cursor, or read as another.
-std::string escaped_path(const std::string& path);
-// The end of escaped_path(path) within longest bytes, after "..." when it
-// was cut, and cut between whole escapes.
-std::string escaped_tail(const std::string& path, std::size_t longest);
-// From now on, backslashes in paths are escaped, as a run over several files needs them.
-void print_paths_escaped(bool escaped);
-
-// While one lives, the lines this thread prints are kept in it instead, so
-// that a file converted beside others has its report printed whole.
-class ReportCapture {
- public:
-  ReportCapture();
-  ~ReportCapture();
-  ReportCapture(const ReportCapture&) = delete;
-  ReportCapture& operator=(const ReportCapture&) = delete;
-  std::string& text() { return text_; }
-
- private:
-  std::string text_;
-  std::string* outer_;
-};
-// Prints text as it is: a report kept before.
-void print_kept(const std::string& text);
-
-void print_usage();
-// The usage line and what the program does, then options, the list of the options.
-void print_help(const std::string& options);
-// "tickdump 1.0.0".
-void print_version();
 // "cannot open PATH: reason" or "cannot read PATH: reason".
 void print_load_failure(const std::string& path, const LoadResult& result);
 void print_folder_failure(const std::string& path, const std::error_code& error);
@@ -86,7 +54,3 @@ void print_out_of_memory();
 void print_bad_command_line();
 // What is wrong with an argument, in one line.
 void print_command_line_error(const std::string& error);
-
-// Flushes the report. When it could not be written whole (a full disk, a
-// reader that has gone away), says so on standard error and returns false.
-bool finish_report();

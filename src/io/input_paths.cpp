@@ -8,21 +8,11 @@
 
 #include "io/file_identity.h"
 #include "io/file_system.h"
+#include "io/vgm_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kVgzEnding = ".vgz";
-constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
-
-char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ends_with_any_case(std::string_view name, std::string_view lower_ending) {
-  if (name.size() < lower_ending.size()) return false;
-  const std::string_view end = name.substr(name.size() - lower_ending.size());
-  return std::equal(end.begin(), end.end(), lower_ending.begin(), [](char a, char b) { return lower_ascii(a) == b; });
-}
 
 // On Windows a name of unpaired UTF-16 surrogates has no UTF-8 form, and the
 // conversion throws; elsewhere the bytes of a name are its UTF-8 form as they are.
@@ -134,13 +124,6 @@ bool is_folder(const std::string& path) {
   std::error_code error;
   return fs::is_directory(file_system_path(path), error);
 }
-
-bool has_vgm_name(std::string_view name) {
-  return std::any_of(kVgmEndings.begin(), kVgmEndings.end(),
-                     [name](std::string_view ending) { return ends_with_any_case(name, ending); });
-}
-
-bool has_vgz_name(std::string_view name) { return ends_with_any_case(name, kVgzEnding); }
 
 FolderListing list_vgm_files(const std::string& folder, ListedFolders& listed) {
   return FolderWalk(file_system_path(folder), listed).run();

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -41,11 +40,6 @@ struct FolderListing {
 
 // True when path names a folder, or a symbolic link to one.
 bool is_folder(const std::string& path);
-
-// True when name ends in ".vgm" or ".vgz", in any letter case.
-bool has_vgm_name(std::string_view name);
-// True when name ends in ".vgz", in any letter case.
-bool has_vgz_name(std::string_view name);
 
 // The folders listed so far in a run, by their file system identity (device
 // and inode, or volume and file index on Windows).

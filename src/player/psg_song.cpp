@@ -1,9 +1,8 @@
 #include "player/psg_song.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
-
-#include "ay/chip.h"
 
 namespace player {
 
@@ -77,26 +76,6 @@ PsgSong read_psg(std::span<const std::uint8_t> file) {
     }
   }
   return song.take();
-}
-
-void apply_frame(const PsgSong& song, std::size_t frame, RegisterState& state) {
-  state[kEnvelopeRestarted] = 0;
-  const auto writes = song.frame_writes(frame);
-  for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
-    if (writes[i] > kEnvelopeShape) continue;
-    state[writes[i]] = writes[i + 1] & ay::kRegisterMasks[writes[i]];
-    if (writes[i] == kEnvelopeShape) state[kEnvelopeRestarted] = 1;
-  }
-}
-
-std::vector<RegisterState> register_states(const PsgSong& song) {
-  std::vector<RegisterState> states(song.frame_count());
-  RegisterState state{};
-  for (std::size_t frame = 0; frame < song.frame_count(); ++frame) {
-    apply_frame(song, frame, state);
-    states[frame] = state;
-  }
-  return states;
 }
 
 }  // namespace player

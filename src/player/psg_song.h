@@ -10,7 +10,6 @@
 // to register 14 as a frame's first write marks the loop frame: a marker, not
 // a write to play. A stream cut inside a pair or a skip drops that command.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,22 +32,5 @@ inline constexpr std::size_t kMaxFrames = std::size_t{1} << 22;
 
 // Never fails and never reads out of bounds: damaged input plays what it can.
 PsgSong read_psg(std::span<const std::uint8_t> file);
-
-// Element of a register state that holds 1 when R13 was written in that frame
-// (the envelope restarted), else 0. Elements 0-13 are R0-R13 with the bits the
-// chip has; element 15 is 0.
-inline constexpr std::size_t kEnvelopeRestarted = 14;
-
-using RegisterState = std::array<std::uint8_t, 16>;
-
-// R13: every write of it restarts the envelope.
-inline constexpr std::uint8_t kEnvelopeShape = 13;
-
-// Brings state from the frame before to the end of this frame: its writes
-// of R0-R13 applied, and kEnvelopeRestarted set for this frame.
-void apply_frame(const PsgSong& song, std::size_t frame, RegisterState& state);
-
-// The registers R0-R13 after each frame, for drawing a piano roll.
-std::vector<RegisterState> register_states(const PsgSong& song);
 
 }  // namespace player

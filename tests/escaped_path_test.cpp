@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/report.h"
+#include "driver/escaped_path.h"
 
 namespace {
 
@@ -82,18 +82,6 @@ TEST(EscapedTail, CutsBetweenWholeEscapesFromTheLeft) {
   EXPECT_EQ(escaped_tail(name, 12), "...\\u202Eabc");
   for (std::size_t longest = 6; longest < 12; ++longest) EXPECT_EQ(escaped_tail(name, longest), "...abc") << longest;
   EXPECT_EQ(escaped_tail("\x9B\x9B\x9B", 9), "...\\x9B");
-}
-
-TEST(ReportCapture, KeepsTheLinesOfItsThreadUntilItEnds) {
-  testing::internal::CaptureStdout();
-  {
-    ReportCapture capture;
-    print_done();
-    print_not_vgm();
-    EXPECT_EQ(capture.text(), "done\nnot a vaild VGM file!\n");
-  }
-  print_done();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "done\n");
 }
 
 }  // namespace
