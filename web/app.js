@@ -184,19 +184,29 @@ function showSong(section, file, result) {
   const figures = element("div", { class: "figures" });
   figures.append(player.rollsElement);
   section.append(element("p", {}, "A PSG file holds no frame rate: it plays at 50 Hz unless you choose 60."),
-    savedAsVgm(section, result.vgm), player.element, figures);
+    saveAsVgm(file), player.element, figures);
 }
 
-// The PSG file as a VGM file for VGM players: an AY-3-8910 of 1,773,400 Hz
-// at 50 Hz, titled by the file's name.
-function savedAsVgm(section, vgm) {
-  if (vgm.failure) return element("p", { class: "failure" }, `No VGM file: ${vgm.failure}`);
-  section.downloadUrls = [];
-  const list = element("ul", { class: "downloads save-vgm" });
-  const item = downloadItem(section, vgm);
-  item.prepend("Save as VGM: ");
-  list.append(item);
-  return list;
+// "Save as VGM": the PSG file as a VGM file for VGM players, made by the
+// worker when asked (song.vgm for song.psg: an AY-3-8910 of 1,773,400 Hz at
+// 50 Hz, titled by the file's name), or the line that says why there is none.
+function saveAsVgm(file) {
+  const line = element("p", { class: "save-vgm" });
+  const button = element("button", { type: "button" }, "Save as VGM");
+  const problem = element("span", { class: "failure", role: "status" });
+  button.addEventListener("click", async () => {
+    button.disabled = true;
+    const vgm = await ask({ type: "vgm", file });
+    button.disabled = false;
+    problem.textContent = vgm.failure ? `No VGM file: ${vgm.failure}` : "";
+    if (vgm.failure) return;
+    // The Blob is the one copy kept; its URL is let go once the download has begun.
+    const url = URL.createObjectURL(new Blob([vgm.bytes], { type: "application/octet-stream" }));
+    element("a", { href: url, download: vgm.name }).click();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  });
+  line.append(button, " ", problem);
+  return line;
 }
 
 chooser.addEventListener("change", () => {

@@ -7,7 +7,6 @@
 
 const archiveButton = document.getElementById("download-all");
 const shownPsgs = new Map();  // a file's section: the PSG files it shows, [{ name, bytes }]
-let archiveUrl = null;
 
 function showInArchive(section, outputs) {
   shownPsgs.set(section, outputs);
@@ -23,8 +22,9 @@ function archiveOfAll() {
   return fflate.zipSync(files);
 }
 
+// The Blob is the one copy kept; its URL is let go once the download has begun.
 archiveButton.addEventListener("click", () => {
-  if (archiveUrl) URL.revokeObjectURL(archiveUrl);
-  archiveUrl = URL.createObjectURL(new Blob([archiveOfAll()], { type: "application/zip" }));
-  element("a", { href: archiveUrl, download: "psg-files.zip" }).click();
+  const url = URL.createObjectURL(new Blob([archiveOfAll()], { type: "application/zip" }));
+  element("a", { href: url, download: "psg-files.zip" }).click();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
 });

@@ -2,7 +2,7 @@
 // off the page's thread, so that a large file does not freeze the page, and
 // plays PSG files: their registers for the piano roll, a WAV file, or the
 // music in chunks (the page runs a second worker for that, see player.js);
-// a PSG file opened is also written back as a VGM file.
+// and writes a PSG file back as a VGM file.
 // Its jobs run one at a time, each to its end, in the order they came: a
 // conversion reads its file in pieces, and another job in between would
 // share the engine and its report. Playback chunks do not wait.
@@ -253,12 +253,10 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
   return result;
 }
 
-// A PSG file opened as it is: the roll of its one chip, and the file as a
-// VGM file.
+// A PSG file opened as it is: the roll of its one chip.
 function open(module, name, bytes) {
   const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes, { clock: 1773400, rate: 50, chip: AY_CHIP }) }] };
   module._td_play_release();
-  result.vgm = vgmOf(module, name, bytes);
   return result;
 }
 
@@ -278,8 +276,7 @@ function vgmOf(module, name, bytes) {
 function buffersOf(result) {
   if (result.bytes) return [result.bytes.buffer];
   if (result.cover) return [result.cover.buffer, result.lanes.buffer];
-  const vgm = result.vgm?.bytes ? [result.vgm.bytes.buffer] : [];
-  return [...(result.outputs?.map((output) => output.bytes.buffer) ?? []), ...vgm];
+  return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
 
 // Runs use(pointer, size) with the text in the engine's memory as UTF-8,
@@ -317,6 +314,7 @@ const jobs = {
   rate: (module, { text }) => rateOf(module, text),
   clock: (module, { text }) => clockOf(module, text),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
+  vgm: async (module, { file }) => vgmOf(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),
 };

@@ -360,25 +360,22 @@ fs.writeFileSync(path.join(vgmDir, "cut short.psg"), fs.readFileSync(path.join(p
 const beforePsgs = await page.$$eval(".result[data-state]", (nodes) => nodes.length);
 await page.setInputFiles("#files", ["song.psg", "cut short.psg"].map((name) => path.join(vgmDir, name)));
 await settled(beforePsgs + 2);
-const saveAsVgm = async (title) => page.$$eval(".result", (nodes, name) => {
-  const node = nodes.find((n) => n.querySelector("h2").textContent === name);
-  const link = node.querySelector(".save-vgm a[download]");
-  return { name: link?.getAttribute("download"), href: link?.href, failure: node.querySelector(".failure")?.textContent };
-}, title);
-const songVgm = await saveAsVgm("song.psg");
-const savedVgm = await linkBytes(songVgm.href);
+const saveVgmLine = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) }).locator(".save-vgm");
+const [vgmDownload] = await Promise.all([page.waitForEvent("download"), saveVgmLine("song.psg").locator("button").click()]);
+const savedVgm = fs.readFileSync(await vgmDownload.path());
 execFileSync(path.join(linuxBuild, "bench/psg_to_vgm"), ["library.vgm", "song.psg", "--title", "song"], { cwd: vgmDir, stdio: "ignore" });
 fs.writeFileSync(path.join(vgmDir, "saved.vgm"), savedVgm);
 execFileSync(path.join(linuxBuild, "tickdump"), ["saved.vgm"], { cwd: vgmDir });
-const cutVgm = await saveAsVgm("cut short.psg");
+await saveVgmLine("cut short.psg").locator("button").click();
+await saveVgmLine("cut short.psg").locator(".failure:not(:empty)").waitFor();
+const cutVgm = await saveVgmLine("cut short.psg").locator(".failure").textContent();
 const libraryFailure = spawnSync(path.join(linuxBuild, "bench/psg_to_vgm"), ["cut.vgm", "cut short.psg"], { cwd: vgmDir, encoding: "utf8" });
 check("Save as VGM gives song.vgm, the library's bytes, which convert back to the same PSG; a damaged PSG says why not", () => {
-  assert.equal(songVgm.name, "song.vgm");
+  assert.equal(vgmDownload.suggestedFilename(), "song.vgm");
   assert.ok(savedVgm.equals(fs.readFileSync(path.join(vgmDir, "library.vgm"))));
   assert.ok(fs.readFileSync(path.join(vgmDir, "saved.psg")).equals(fs.readFileSync(path.join(vgmDir, "song.psg"))));
   assert.equal(libraryFailure.status, 1);
-  assert.equal(cutVgm.name, undefined);
-  assert.equal(`No VGM file: ${libraryFailure.stderr.replace(/^cut short\.psg: /, "").trim()}`, cutVgm.failure);
+  assert.equal(cutVgm, `No VGM file: ${libraryFailure.stderr.replace(/^cut short\.psg: /, "").trim()}`);
 });
 
 check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () => {
