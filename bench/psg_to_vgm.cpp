@@ -3,9 +3,10 @@
 // the reading and writing: time the whole program against `cat` on the same
 // PSG for the figure a user sees.
 //
-//   psg_to_vgm OUT.vgm CHIP1.psg [CHIP2.psg] [--rate HZ] [--repeat N]
+//   psg_to_vgm OUT.vgm CHIP1.psg [CHIP2.psg] [--rate HZ] [--repeat N] [--title TEXT]
 //
-// --repeat converts N times in one process and reports the first and the fastest.
+// --repeat converts N times in one process and reports the first and the fastest;
+// --title writes a GD3 tag that holds TEXT (none by default).
 
 #include <algorithm>
 #include <chrono>
@@ -31,10 +32,11 @@ struct Options {
 bool parse(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--rate" || arg == "--repeat") && i + 1 < argc) {
+    if ((arg == "--rate" || arg == "--repeat" || arg == "--title") && i + 1 < argc) {
       const char* value = argv[++i];
       if (arg == "--rate") options.settings.frame_rate = std::strtod(value, nullptr);
       if (arg == "--repeat") options.repeat = std::max(1L, std::strtol(value, nullptr, 10));
+      if (arg == "--title") options.settings.title = value;
     } else if (options.output.empty()) {
       options.output = arg;
     } else {
@@ -68,7 +70,7 @@ to_vgm::VgmConversion convert(const std::vector<Bytes>& psgs, const to_vgm::VgmS
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::fprintf(stderr, "usage: psg_to_vgm OUT.vgm CHIP1.psg [CHIP2.psg] [--rate HZ] [--repeat N]\n");
+    std::fprintf(stderr, "usage: psg_to_vgm OUT.vgm CHIP1.psg [CHIP2.psg] [--rate HZ] [--repeat N] [--title TEXT]\n");
     return 2;
   }
   std::vector<Bytes> psgs(options.inputs.size());

@@ -1,37 +1,41 @@
-// The page: takes VGM and VGZ files from the chooser or from a drop anywhere
-// on the page, has the worker convert them one after the other (jobs.js),
-// and shows each file's report, its PSG files as downloads, the figures of
+// The page: takes VGM and VGZ files, and folders of them (inputs.js), from
+// the choosers or from a drop anywhere on the page, has the worker convert
+// them one after the other (jobs.js), and shows each file's report, its PSG
+// files as downloads (and in the ZIP of them all, archive.js), the figures of
 // its conversion (plots.js), and a player with the music drawn (player.js,
 // roll.js). The mode and the frame rate are settings of each file, as
 // --keep-time and --rate are on the command line, and so are the machine the
 // music is for (--clock) and, in a file that holds one, the SSG of an OPN
 // chip (--ssg) (settings.js): changing one converts the file again. A PSG
-// file is opened in a player as it is. Uses every other script of the page.
+// file is opened in a player as it is, and offered as a VGM file. Uses every
+// other script of the page.
 "use strict";
 
 const chooser = document.getElementById("files");
+const folderChooser = document.getElementById("folder");
 const results = document.getElementById("results");
 
 playbackWorker();  // started now, so that it is ready by the first Play
 
-function addFiles(files) {
-  queueFiles(files.map((file) => {
+// inputs: [{ file, path }], as inputs.js gives them.
+function addFiles(inputs) {
+  queueFiles(inputs.map(({ file, path }) => {
     const section = element("section", { class: "result waiting", "aria-busy": "true" });
-    section.append(element("h2", {}, file.name), element("p", { class: "state" }, "Waiting"));
+    section.append(element("h2", {}, path), element("p", { class: "state" }, "Waiting"));
     results.prepend(section);
-    return { name: file.name, run: () => convertOrOpen(file, section) };
+    return { name: path, run: () => convertOrOpen(file, path, section) };
   }));
 }
 
 // One file converted, or opened when it is a PSG file, and shown; resolves
 // to what came of it.
-async function convertOrOpen(file, section) {
+async function convertOrOpen(file, path, section) {
   section.querySelector(".state").textContent = "Converting";
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
-  const psg = /\.psg$/i.test(file.name);
+  const psg = /\.psg$/i.test(path);
   const settings = { keepTime: false, rate: 0, ssg: false, clock: 0 };
-  const result = await ask(psg ? { type: "open", file } : { type: "convert", file, settings });
+  const result = await ask(psg ? { type: "open", file } : { type: "convert", file, name: path, settings });
   if (result.failure) {
     showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);
     return "failed";
@@ -40,14 +44,14 @@ async function convertOrOpen(file, section) {
     showSong(section, file, result);
     return "opened";
   }
-  showResult(section, file, result, settings);
+  showResult(section, file, path, result, settings);
   return result.status === 0 ? "converted" : "failed";
 }
 
 // The file is read again by the worker, so that it can be converted again
 // without the page holding its bytes.
 function convertWith(input, settings) {
-  return ask({ type: "convert", file: input.file, settings: { ...settings } });
+  return ask({ type: "convert", file: input.file, name: input.path, settings: { ...settings } });
 }
 
 function finish(section, state) {
@@ -62,38 +66,32 @@ function showFailure(section, message) {
   section.append(element("p", { class: "failure" }, message));
 }
 
-function showResult(section, file, result, settings) {
+function showResult(section, file, path, result, settings) {
   finish(section, result.status === 0 ? "converted" : "rejected");
   // A gzip .vgz is named as the .vgm it holds; a file that failed to load has no name for outputs.
-  if (result.namedFrom && result.namedFrom !== file.name) {
-    section.querySelector("h2").textContent = `${file.name} (converted as ${result.namedFrom})`;
+  if (result.namedFrom && result.namedFrom !== path) {
+    section.querySelector("h2").textContent = `${path} (converted as ${result.namedFrom})`;
   }
-  const input = { file, name: result.namedFrom || file.name };
+  const input = { file, path, name: result.namedFrom || path };
   const conversion = element("div", { class: "conversion" });
-  if (result.status === 0) section.append(settingsOf(section, file, input, settings, result));
+  if (result.status === 0) section.append(settingsOf(section, input, settings, result));
   section.append(conversion);
-  showConversion(section, conversion, file, input, result, settings);
+  showConversion(section, conversion, input, result, settings);
 }
 
 // The report, the downloads, the figures and the player of one conversion;
 // the downloads of the conversion before are let go.
-function showConversion(section, conversion, file, input, result, settings) {
+function showConversion(section, conversion, input, result, settings) {
   section.player?.pause();
   for (const url of section.downloadUrls ?? []) URL.revokeObjectURL(url);
   section.downloadUrls = [];
   conversion.replaceChildren();
-  conversion.append(element("pre", { class: "report", "aria-label": `Report for ${file.name}` },
+  conversion.append(element("pre", { class: "report", "aria-label": `Report for ${input.path}` },
     result.report.map((line) => line + "\n").join("")));
+  showInArchive(section, result.outputs);
   if (result.outputs.length) {
     const list = element("ul", { class: "downloads" });
-    for (const output of result.outputs) {
-      const url = URL.createObjectURL(new Blob([output.bytes], { type: "application/octet-stream" }));
-      section.downloadUrls.push(url);
-      const link = element("a", { href: url, download: output.name }, output.name);
-      const item = element("li");
-      item.append(link, ` (${output.bytes.length.toLocaleString("en")} bytes)`);
-      list.append(item);
-    }
+    for (const output of result.outputs) list.append(downloadItem(section, output));
     conversion.append(list);
   } else {
     conversion.append(element("p", { class: "failure" }, "No PSG file: see the report."));
@@ -101,10 +99,10 @@ function showConversion(section, conversion, file, input, result, settings) {
   if (result.status === 0) {
     conversion.append(timingTable(result, settings));
     const figures = element("div", { class: "figures" });
-    figures.append(plotWaits(result.histogram, result.estimate, file.name));
-    figures.append(plotLandings(result, settings, file.name));
+    figures.append(plotWaits(result.histogram, result.estimate, input.path));
+    figures.append(plotLandings(result, settings, input.path));
     if (result.outputs.length) {
-      const song = songOf(file.name, input.name, result, "The file gives a chip clock of 0 Hz");
+      const song = songOf(input.path, input.name, result, "The file gives a chip clock of 0 Hz");
       song.loopFrame = result.loopFrame;
       song.rateName = settings.rate ? "as converted" : "estimate";
       const ownClock = ownClockOrigin(result, settings);
@@ -124,9 +122,20 @@ function showConversion(section, conversion, file, input, result, settings) {
   }
 }
 
+// A link that saves the file under its own name (a browser saves no
+// folders), named by its path on the page.
+function downloadItem(section, { name, bytes }) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  section.downloadUrls.push(url);
+  const item = element("li");
+  item.append(element("a", { href: url, download: name.slice(name.lastIndexOf("/") + 1) }, name),
+    ` (${bytes.length.toLocaleString("en")} bytes)`);
+  return item;
+}
+
 // The settings of a file: a change converts it again, and the conversion
 // shown follows.
-function settingsOf(section, file, input, settings, result) {
+function settingsOf(section, input, settings, result) {
   const { box, showOwn } = conversionSettings(settings, result, update);
   async function update(change) {
     Object.assign(settings, change);
@@ -137,9 +146,10 @@ function settingsOf(section, file, input, settings, result) {
     section.removeAttribute("aria-busy");
     const conversion = section.querySelector(".conversion");
     if (converted.failure) {
+      showInArchive(section, []);
       conversion.replaceChildren(element("p", { class: "failure" }, `the converter stopped: ${converted.failure}`));
     } else {
-      showConversion(section, conversion, file, input, converted, settings);
+      showConversion(section, conversion, input, converted, settings);
       showOwn(converted, settings);
     }
     section.dataset.conversions = String(Number(section.dataset.conversions || 1) + 1);
@@ -163,7 +173,7 @@ function songOf(title, inputName, result, clockSource) {
     clock: result.clock || 0,
     chip: result.chip,
     estimate: SAMPLE_RATE / result.framePeriod,
-    wavName: inputName.replace(/\.[^.]*$/, "") + ".wav",
+    wavName: inputName.replace(/^.*\//, "").replace(/\.[^.]*$/, "") + ".wav",
     clockSource,
   };
 }
@@ -173,12 +183,39 @@ function showSong(section, file, result) {
   const player = new Player(songOf(file.name, file.name, result, "A PSG file holds no chip clock"), ask);
   const figures = element("div", { class: "figures" });
   figures.append(player.rollsElement);
-  section.append(element("p", {}, "A PSG file holds no frame rate: it plays at 50 Hz unless you choose 60."), player.element, figures);
+  section.append(element("p", {}, "A PSG file holds no frame rate: it plays at 50 Hz unless you choose 60."),
+    saveAsVgm(file), player.element, figures);
+}
+
+// "Save as VGM": the PSG file as a VGM file for VGM players, made by the
+// worker when asked (song.vgm for song.psg: an AY-3-8910 of 1,773,400 Hz at
+// 50 Hz, titled by the file's name), or the line that says why there is none.
+function saveAsVgm(file) {
+  const line = element("p", { class: "save-vgm" });
+  const button = element("button", { type: "button" }, "Save as VGM");
+  const problem = element("span", { class: "failure", role: "status" });
+  button.addEventListener("click", async () => {
+    button.disabled = true;
+    const vgm = await ask({ type: "vgm", file });
+    button.disabled = false;
+    problem.textContent = vgm.failure ? `No VGM file: ${vgm.failure}` : "";
+    if (vgm.failure) return;
+    // The Blob is the one copy kept; its URL is let go once the download has begun.
+    const url = URL.createObjectURL(new Blob([vgm.bytes], { type: "application/octet-stream" }));
+    element("a", { href: url, download: vgm.name }).click();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  });
+  line.append(button, " ", problem);
+  return line;
 }
 
 chooser.addEventListener("change", () => {
-  addFiles([...chooser.files]);
+  addFiles([...chooser.files].map((file) => ({ file, path: file.name })));
   chooser.value = "";
+});
+folderChooser.addEventListener("change", () => {
+  addFiles(chosenFolderInputs([...folderChooser.files]));
+  folderChooser.value = "";
 });
 
 // Drop files anywhere on the page.
@@ -192,5 +229,7 @@ document.addEventListener("dragleave", (event) => {
 document.addEventListener("drop", (event) => {
   event.preventDefault();
   document.body.classList.remove("dragging");
-  addFiles([...event.dataTransfer.files]);
+  droppedInputs(event.dataTransfer).then(addFiles, (error) => {
+    statusLine.textContent = `A folder dropped could not be read: ${error.message}`;
+  });
 });

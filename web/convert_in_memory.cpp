@@ -205,7 +205,10 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   }
   if (loaded.trailing_garbage) print_trailing_garbage();
   last.outputs_named_from = name_for_outputs(name, loaded.gzip);
-  build_output_names(state, last.outputs_named_from);
+  // A file of a dropped folder comes with its path in the folder, named as
+  // the command line names a file it found in a folder; a file's own name
+  // holds no '/', and the rule names it as the command line names a file given.
+  build_output_names_in_folder(state, last.outputs_named_from);
   IntervalHistogram histogram;
   ByteArrayOutputs outputs;
   const int status = convert_loaded(state, outputs, histogram);

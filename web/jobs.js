@@ -40,7 +40,7 @@ function workerFailed(reason) {
   for (const settle of settles) settle({ failure: reason });
 }
 
-// A job for the worker ("convert", "open", "rate", "clock", "roll" or "wav"),
+// A job for the worker ("convert", "open", "vgm", "rate", "clock", "roll" or "wav"),
 // answered by its id, in turn.
 function ask(message, transfer = []) {
   const id = nextId++;

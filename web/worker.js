@@ -1,7 +1,8 @@
 // The worker: converts one file per message with the WebAssembly converter,
 // off the page's thread, so that a large file does not freeze the page, and
 // plays PSG files: their registers for the piano roll, a WAV file, or the
-// music in chunks (the page runs a second worker for that, see player.js).
+// music in chunks (the page runs a second worker for that, see player.js);
+// and writes a PSG file back as a VGM file.
 // Its jobs run one at a time, each to its end, in the order they came: a
 // conversion reads its file in pieces, and another job in between would
 // share the engine and its report. Playback chunks do not wait.
@@ -201,32 +202,28 @@ async function readInto(module, file, pointer) {
 }
 
 // Converts the file as the command line converts one of that name (passed as
-// UTF-8 with its terminating zero); the report as it prints it.
+// UTF-8 with its terminating zero): a file's own name, or its path from a
+// dropped folder's parent; the report as it prints it.
 // settings: { keepTime, rate, ssg, clock }, rate 0 for the estimate, ssg for
 // the SSG of an OPN chip (as --ssg), clock the Hz to retune for (as --clock),
 // 0 for the file's own.
-async function convert(module, file, { keepTime = false, rate = 0, ssg = false, clock = 0 } = {}) {
+async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0 } = {}) {
   report = [];
   let status = 1;
   let milliseconds = 0;
   let input = 0;
-  let name = 0;
   try {
     input = allocate(module, file.size);
     await readInto(module, file, input);
-    const nameBytes = new TextEncoder().encode(`${file.name}\0`);
-    name = allocate(module, nameBytes.length);
-    module.HEAPU8.set(nameBytes, name);
     const started = performance.now();
-    status = module._td_convert(input, file.size, name, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock);
+    status = withString(module, name, (text) => module._td_convert(input, file.size, text, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock));
     milliseconds = performance.now() - started;
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();
-    else if (error instanceof DOMException) report.push(`cannot read ${file.name}: ${error.message}`);
+    else if (error instanceof DOMException) report.push(`cannot read ${name}: ${error.message}`);
     else throw error;
   } finally {
     if (input) module._free(input);
-    if (name) module._free(name);
   }
   const result = {
     status,
@@ -263,24 +260,43 @@ function open(module, name, bytes) {
   return result;
 }
 
+// A PSG file as a VGM file, titled by its name without the ending: { name,
+// bytes }, song.vgm for song.psg, or { failure } with the line that says why not.
+function vgmOf(module, name, bytes) {
+  const title = name.replace(/\.[^.]*$/, "");
+  const made = withChips(module, [bytes], (pointer, size) =>
+    withString(module, title, (text) => module._td_to_vgm(pointer, size, text)));
+  const vgm = made === 0
+    ? { name: `${title}.vgm`, bytes: module.HEAPU8.slice(module._td_vgm_data(), module._td_vgm_data() + module._td_vgm_size()) }
+    : { failure: module.UTF8ToString(module._td_vgm_failure()) };
+  module._td_vgm_release();
+  return vgm;
+}
+
 function buffersOf(result) {
   if (result.bytes) return [result.bytes.buffer];
   if (result.cover) return [result.cover.buffer, result.lanes.buffer];
   return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
 
-// A value typed on the page as the command line reads the option's value,
-// by the engine's own rule (parse: _td_rate_of or _td_clock_of); 0 when the
-// option refuses it.
-function typedValue(module, parse, text) {
+// Runs use(pointer, size) with the text in the engine's memory as UTF-8,
+// ending in a zero byte that size leaves out.
+function withString(module, text, use) {
   const size = module.lengthBytesUTF8(text);
   const pointer = allocate(module, size + 1);
   try {
     module.stringToUTF8(text, pointer, size + 1);
-    return parse(pointer, size);
+    return use(pointer, size);
   } finally {
     module._free(pointer);
   }
+}
+
+// A value typed on the page as the command line reads the option's value,
+// by the engine's own rule (parse: _td_rate_of or _td_clock_of); 0 when the
+// option refuses it.
+function typedValue(module, parse, text) {
+  return withString(module, text, parse);
 }
 
 // A typed frame rate or clock, with the words that say what the option takes.
@@ -294,10 +310,11 @@ function clockOf(module, text) {
 
 // Each job by its type, answered under its id.
 const jobs = {
-  convert: (module, { file, settings }) => convert(module, file, settings),
+  convert: (module, { file, name, settings }) => convert(module, file, name, settings),
   rate: (module, { text }) => rateOf(module, text),
   clock: (module, { text }) => clockOf(module, text),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
+  vgm: async (module, { file }) => vgmOf(module, file.name, new Uint8Array(await file.arrayBuffer())),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),
 };

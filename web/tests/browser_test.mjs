@@ -9,7 +9,7 @@
 
 import { chromium } from "playwright-core";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -167,7 +167,7 @@ function commandLine(file, options = []) {
   }
   const milliseconds = Number(process.hrtime.bigint() - started) / 1e6;
   const outputs = fs.readdirSync(dir).filter((f) => f.endsWith(".psg")).sort()
-    .map((f) => ({ name: f, bytes: fs.readFileSync(path.join(dir, f)) }));
+    .map((f) => ({ name: f, path: path.join(dir, f), bytes: fs.readFileSync(path.join(dir, f)) }));
   return { report, status, outputs, milliseconds };
 }
 
@@ -267,6 +267,116 @@ for (const file of files) {
     });
   }
 }
+
+// A folder converts whole, as the command line converts it: chosen (the
+// folder chooser) and dropped (its entries read a batch at a time); a file
+// of it keeps its path, and its PSG files are named as the command line
+// names those of a file found in a folder.
+const folderRoot = path.join(work, "folder");
+const album = path.join(folderRoot, "album");
+fs.mkdirSync(path.join(album, "disc 2"), { recursive: true });
+fs.mkdirSync(path.join(album, "a.vgm.d"));
+fs.copyFileSync(path.join(inputs, "demo.vgm"), path.join(album, "demo.vgm"));
+fs.copyFileSync(path.join(inputs, "demo.vgm"), path.join(album, "a.vgm.d/inner.vgm"));
+execFileSync(path.join(linuxBuild, "bench/make_vgm"), [path.join(work, "duo.vgm"), "20000", "60", "dual"]);
+fs.writeFileSync(path.join(album, "disc 2/duo.vgz"), zlib.gzipSync(fs.readFileSync(path.join(work, "duo.vgm"))));
+fs.writeFileSync(path.join(album, "notes.txt"), "not music\n");
+fs.copyFileSync(expected["demo.vgm"].outputs[0].path, path.join(album, "old.psg"));
+// The folder as a tree of names, the files' bytes at the leaves.
+const treeOf = (dir) => Object.fromEntries(fs.readdirSync(dir, { withFileTypes: true }).map((entry) =>
+  [entry.name, entry.isDirectory() ? treeOf(path.join(dir, entry.name)) : [...fs.readFileSync(path.join(dir, entry.name))]]));
+const albumTree = treeOf(album);
+// The command line over a copy of the folder: each file's report, and every
+// PSG file written, by its path.
+const cliFolder = fs.mkdtempSync(path.join(work, "cli-folder-"));
+fs.cpSync(album, path.join(cliFolder, "album"), { recursive: true });
+const folderRun = execFileSync(path.join(linuxBuild, "tickdump"), ["album"], { cwd: cliFolder, encoding: "utf8" });
+const folderReports = Object.fromEntries([...folderRun.matchAll(/^== (.*) ==\n((?:(?!==).*\n)*)/gm)]
+  .filter((match) => !/^\d+ files? converted/.test(match[1])).map((match) => [match[1], match[2]]));
+const folderPsgs = fs.readdirSync(cliFolder, { recursive: true }).filter((f) => f.endsWith(".psg") && f !== "album/old.psg").sort()
+  .map((name) => ({ name, bytes: fs.readFileSync(path.join(cliFolder, name)) }));
+const sectionsOfFolder = () => page.$$eval(".result", (nodes) => nodes.filter((node) => node.querySelector("h2").textContent.startsWith("album/"))
+  .reverse().map((node) => ({ title: node.querySelector("h2").textContent, state: node.dataset.state,
+    report: node.querySelector(".report")?.textContent, links: [...node.querySelectorAll("a[download]")]
+      .map((a) => ({ path: a.textContent, name: a.getAttribute("download"), href: a.href })) })));
+async function settled(count) {
+  await page.waitForFunction((n) => document.querySelectorAll(".result[data-state]").length === n, count, { timeout: 60000 });
+}
+const beforeFolder = await page.$$eval(".result[data-state]", (nodes) => nodes.length);
+await page.setInputFiles("#folder", album);
+await settled(beforeFolder + Object.keys(folderReports).length);
+await page.evaluate((tree) => {
+  const entryOf = (fullPath, node) => {
+    const name = fullPath.slice(fullPath.lastIndexOf("/") + 1);
+    if (Array.isArray(node)) {
+      return { isDirectory: false, isFile: true, name, fullPath, file: (settle) => settle(new File([new Uint8Array(node)], name)) };
+    }
+    return { isDirectory: true, isFile: false, name, fullPath, createReader() {
+      const batches = Object.entries(node).map(([child, inside]) => [entryOf(`${fullPath}/${child}`, inside)]);
+      return { readEntries: (settle) => settle(batches.shift() ?? []) };
+    } };
+  };
+  const drop = new Event("drop", { bubbles: true, cancelable: true });
+  const folder = entryOf("/album", tree);
+  Object.defineProperty(drop, "dataTransfer", { value: { items: [{ kind: "file", webkitGetAsEntry: () => folder, getAsFile: () => null }] } });
+  document.querySelector("main").dispatchEvent(drop);
+}, albumTree);
+await settled(beforeFolder + 2 * Object.keys(folderReports).length);
+const folderSections = await sectionsOfFolder();
+check("a folder chosen and a folder dropped convert whole, each file by its path, as the command line converts the folder", () => {
+  const titles = Object.keys(folderReports);
+  assert.deepEqual(titles, ["album/a.vgm.d/inner.vgm", "album/demo.vgm", "album/disc 2/duo.vgz"]);
+  assert.deepEqual(folderSections.map((s) => s.title), [...titles, ...titles].map((t) => t.replace(/\.vgz$/, ".vgz (converted as album/disc 2/duo.vgm)")));
+  for (const section of folderSections) {
+    assert.equal(section.report, folderReports[section.title.replace(/ \(converted as .*/, "")], section.title);
+    for (const link of section.links) assert.equal(link.name, path.basename(link.path));
+  }
+  assert.deepEqual(folderSections.flatMap((s) => s.links.map((l) => l.path)).sort(), [...folderPsgs, ...folderPsgs].map((p) => p.name).sort());
+});
+for (const link of folderSections.slice(0, 3).flatMap((s) => s.links)) {
+  const bytes = await linkBytes(link.href);
+  check(`${link.path}: byte for byte the command line's`, () => assert.ok(bytes.equals(folderPsgs.find((p) => p.name === link.path).bytes)));
+}
+
+// "Download all": one ZIP of every PSG file on the page, at the paths the
+// command line writes them to (the folder's twice, kept once).
+const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
+const unzipped = path.join(work, "download-all");
+execFileSync("unzip", ["-q", await download.path(), "-d", unzipped]);
+const zipped = fs.readdirSync(unzipped, { recursive: true }).filter((f) => fs.statSync(path.join(unzipped, f)).isFile()).sort();
+const wantedInZip = [...files.flatMap((file) => expected[file].outputs), ...folderPsgs];
+check(`"Download all" gives a ZIP of every PSG file on the page, named and byte for byte as the command line writes them (${zipped.length} files)`, () => {
+  assert.equal(download.suggestedFilename(), "psg-files.zip");
+  assert.deepEqual(zipped, wantedInZip.map((psg) => psg.name).sort());
+  for (const psg of wantedInZip) assert.ok(fs.readFileSync(path.join(unzipped, psg.name)).equals(psg.bytes), psg.name);
+});
+
+// A PSG file opened on the page saves as VGM: the library's file with the
+// defaults (1,773,400 Hz, 50 Hz) and the title of the file's name, which
+// tickdump converts back to the same PSG; a damaged one says why not.
+const vgmDir = fs.mkdtempSync(path.join(work, "vgm-"));
+fs.copyFileSync(expected["demo.vgm"].outputs[0].path, path.join(vgmDir, "song.psg"));
+fs.writeFileSync(path.join(vgmDir, "cut short.psg"), fs.readFileSync(path.join(psgDir, "cut.psg")));
+const beforePsgs = await page.$$eval(".result[data-state]", (nodes) => nodes.length);
+await page.setInputFiles("#files", ["song.psg", "cut short.psg"].map((name) => path.join(vgmDir, name)));
+await settled(beforePsgs + 2);
+const saveVgmLine = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) }).locator(".save-vgm");
+const [vgmDownload] = await Promise.all([page.waitForEvent("download"), saveVgmLine("song.psg").locator("button").click()]);
+const savedVgm = fs.readFileSync(await vgmDownload.path());
+execFileSync(path.join(linuxBuild, "bench/psg_to_vgm"), ["library.vgm", "song.psg", "--title", "song"], { cwd: vgmDir, stdio: "ignore" });
+fs.writeFileSync(path.join(vgmDir, "saved.vgm"), savedVgm);
+execFileSync(path.join(linuxBuild, "tickdump"), ["saved.vgm"], { cwd: vgmDir });
+await saveVgmLine("cut short.psg").locator("button").click();
+await saveVgmLine("cut short.psg").locator(".failure:not(:empty)").waitFor();
+const cutVgm = await saveVgmLine("cut short.psg").locator(".failure").textContent();
+const libraryFailure = spawnSync(path.join(linuxBuild, "bench/psg_to_vgm"), ["cut.vgm", "cut short.psg"], { cwd: vgmDir, encoding: "utf8" });
+check("Save as VGM gives song.vgm, the library's bytes, which convert back to the same PSG; a damaged PSG says why not", () => {
+  assert.equal(vgmDownload.suggestedFilename(), "song.vgm");
+  assert.ok(savedVgm.equals(fs.readFileSync(path.join(vgmDir, "library.vgm"))));
+  assert.ok(fs.readFileSync(path.join(vgmDir, "saved.psg")).equals(fs.readFileSync(path.join(vgmDir, "song.psg"))));
+  assert.equal(libraryFailure.status, 1);
+  assert.equal(cutVgm, `No VGM file: ${libraryFailure.stderr.replace(/^cut short\.psg: /, "").trim()}`);
+});
 
 check("a gzip .vgz is titled as the .vgm it holds, any other file as it is", () => {
   const titled = ["packed.vgz", "members.vgz", "plain.vgz", "gzipped.vgm", "bomb.vgz", "too large.vgm"];
@@ -609,7 +719,8 @@ check("a dropped file is converted like a chosen one", () => {
   assert.equal(dropped.link, "dropped.psg");
 });
 
-await checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir });
+// The dropped file, the folders' files and the PSG files saved as VGM have players too.
+await checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir, morePlayers: 1 + folderSections.length + 2 });
 check("the page reported no error while playing", () => assert.deepEqual(pageErrors, []));
 
 // A conversion worker that fails (here made to throw at the next file): the
@@ -631,8 +742,8 @@ check("a failed worker is told on the page, and the next file is converted", () 
   assert.match(broken.text, /^the converter stopped: .*the test breaks the converter/);
   assert.equal(next.state, "converted");
   assert.equal(next.report, expected["demo.vgm"].report);
-  // Converted since the count above: the dropped file, the YM file of the players' checks and next.vgm.
-  assert.match(afterFailure, new RegExp(`^${files.length - failedCount + 3} files converted, ${failedCount + 1} failed\\b`));
+  // Converted since the count above: the folder's files, the dropped file, the YM file of the players' checks and next.vgm.
+  assert.match(afterFailure, new RegExp(`^${files.length - failedCount + folderSections.length + 3} files converted, ${failedCount + 1} failed\\b`));
 });
 console.log(`a failed worker: "${broken.text}"`);
 

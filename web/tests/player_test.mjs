@@ -102,7 +102,8 @@ export function damagedPsgs(dir, goodPsg) {
   return ["cut.psg", "odd.psg", "empty.psg"];
 }
 
-export async function checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir }) {
+// morePlayers: the players of the files shown that expected does not hold.
+export async function checkPlayers({ page, check, linuxBuild, work, expected, psgs, pageUrl, pageDir, morePlayers }) {
   const section = (title) => page.locator(".result", { has: page.locator(`h2:text-is("${title}")`) }).first();
   const player = (title) => section(title).locator(".player");
   const state = (title) => player(title).getAttribute("data-state");
@@ -111,7 +112,7 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
 
   const withPsg = Object.keys(expected).filter((file) => expected[file].status === 0 && expected[file].outputs.length);
   const players = await page.$$eval(".result .player", (nodes) => nodes.length);
-  check("every converted file has a player", () => assert.equal(players, withPsg.length + 1));  // and the dropped one
+  check("every converted file has a player", () => assert.equal(players, withPsg.length + morePlayers));
 
   // Play, let it run, pause.
   await player("demo.vgm").locator("button.play").click();

@@ -1,0 +1,65 @@
+// The files a drop or a chooser brings, each as { file, path }: path is what
+// the command line would be given, a file's own name, or for a file of a
+// folder its path from the folder's parent ("music/disc 1/song.vgm"). A
+// folder stands for the .vgm and .vgz files below it at any depth (in any
+// letter case), in byte order of their UTF-8 paths, as on the command line.
+// Uses nothing of the other scripts.
+"use strict";
+
+const VGM_NAME = /\.vg[mz]$/i;
+
+// A drop's entries are taken before anything is awaited: its items are gone
+// once the drop's event has ended. Rejects when a folder cannot be read.
+async function droppedInputs(dataTransfer) {
+  const dropped = [...dataTransfer.items].filter((item) => item.kind === "file")
+    .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
+  const lists = await Promise.all(dropped.map(({ entry, file }) =>
+    entry?.isDirectory ? folderInputs(entry) : [{ file, path: file.name }]));
+  return lists.flat();
+}
+
+// The files of the folder chooser (<input webkitdirectory>), which come with
+// their paths from the chosen folder's parent.
+function chosenFolderInputs(files) {
+  return inByteOrder(files.filter((file) => VGM_NAME.test(file.name)).map((file) => ({ file, path: file.webkitRelativePath })));
+}
+
+// Read with a list of the folders still to read rather than by recursion.
+async function folderInputs(folder) {
+  const found = [];
+  const pending = [folder];
+  while (pending.length) {
+    for (const entry of await entriesOf(pending.pop())) {
+      if (entry.isDirectory) pending.push(entry);
+      else if (VGM_NAME.test(entry.name)) found.push({ file: await fileOf(entry), path: entry.fullPath.replace(/^\//, "") });
+    }
+  }
+  return inByteOrder(found);
+}
+
+// A folder's reader gives its entries a batch at a time, until an empty one.
+async function entriesOf(folder) {
+  const reader = folder.createReader();
+  const entries = [];
+  for (;;) {
+    const batch = await new Promise((settle, fail) => reader.readEntries(settle, fail));
+    if (!batch.length) return entries;
+    entries.push(...batch);
+  }
+}
+
+function fileOf(entry) {
+  return new Promise((settle, fail) => entry.file(settle, fail));
+}
+
+function inByteOrder(inputs) {
+  const encoder = new TextEncoder();
+  const keyed = inputs.map((input) => ({ key: encoder.encode(input.path), input }));
+  keyed.sort((a, b) => compareBytes(a.key, b.key));
+  return keyed.map(({ input }) => input);
+}
+
+function compareBytes(a, b) {
+  for (let i = 0; i < Math.min(a.length, b.length); i++) if (a[i] !== b[i]) return a[i] - b[i];
+  return a.length - b.length;
+}
