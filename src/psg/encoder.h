@@ -1,4 +1,7 @@
 #pragma once
+// The PSG stream of one chip, encoded from its frames as the slicer closes
+// them; both chips' encoders as one frame consumer; and the conversion's
+// second walk into them.
 
 #include <array>
 #include <cstddef>
@@ -19,7 +22,12 @@ class StreamEncoder {
  public:
   explicit StreamEncoder(PsgSink& sink) : sink_(sink) {}
 
-  void add_frame(const FrameRecord& record) {
+  // Inlined into the slicing walk, which calls it once a frame (as is
+  // take_frame below): left to the compiler, which instantiates a walk for
+  // every mode and consumer in encoder.cpp, the call stays, and the default
+  // conversion of the 10 MB bench file takes 10 million more instructions
+  // (callgrind: 147 million in place of 137).
+  [[gnu::always_inline]] void add_frame(const FrameRecord& record) {
     // Frame indices strictly increase within a chip, so each gap is at least 1.
     const std::size_t separators = last_frame_ >= 0 ? static_cast<std::size_t>(record.frame - last_frame_) : 0;
     last_frame_ = record.frame;
@@ -54,7 +62,9 @@ class StreamEncoders final : public FrameConsumer {
  public:
   StreamEncoders(PsgSink& chip0, PsgSink& chip1) : encoders_{StreamEncoder(chip0), StreamEncoder(chip1)} {}
 
-  void take_frame(std::size_t chip, const FrameRecord& record) override { encoders_[chip].add_frame(record); }
+  [[gnu::always_inline]] void take_frame(std::size_t chip, const FrameRecord& record) override {
+    encoders_[chip].add_frame(record);
+  }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
     encoders_[chip].add_writes(writes);
   }
@@ -64,9 +74,9 @@ class StreamEncoders final : public FrameConsumer {
 };
 
 // The second walk and the encoding in one: slices the loaded, estimated input
-// and streams each chip's frames into its sink (chip 1 is encoded in every
-// run, also in single-chip mode), retuned when an SSG or a target clock asks
-// for it (counts then tells what the retuning did). The sinks hold the last
+// in the state's mode and streams each chip's frames into its sink (chip 1 is
+// encoded in every run, also in single-chip mode), retuned when an SSG or a
+// target clock asks for it (counts then tells what the retuning did). The sinks hold the last
 // bytes until they are flushed. Returns where the slicing walk stopped.
 vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
                              RetuneCounts* counts = nullptr);

@@ -144,6 +144,9 @@ bool select_ssg(ConversionState& state) {
     StartFinder finder(source);
     vgm::walk_sound_data(state, finder);
   }
+  for (std::uint8_t select = 0; select < source.clocks.size(); ++select) {
+    source.clocks[select] = vgm::ssg_clock(source.kind, source.chip_clock, select);
+  }
   state.dual = (field & vgm::kDualChipBit) != 0;
   return true;
 }
