@@ -3,6 +3,11 @@
 
 #include "psg/frame_chain.h"
 
+// Compiled apart (encoder_keeping_time.cpp): see there.
+extern template vgm::WalkStop slice_by_rule<keeping_time::TimeKeepingSlicer>(const ConversionState&, StreamEncoders&);
+extern template vgm::WalkStop slice_by_rule<keeping_time::TimeKeepingSlicer>(const ConversionState&,
+                                                                            Retuner<StreamEncoders>&);
+
 vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1, RetuneCounts* counts) {
   // The encoders of the PSG stream: the one place to choose another encoding.
   StreamEncoders encoders(chip0, chip1);

@@ -22,12 +22,7 @@ class StreamEncoder {
  public:
   explicit StreamEncoder(PsgSink& sink) : sink_(sink) {}
 
-  // Inlined into the slicing walk, which calls it once a frame (as is
-  // take_frame below): left to the compiler, which instantiates a walk for
-  // every mode and consumer in encoder.cpp, the call stays, and the default
-  // conversion of the 10 MB bench file takes 10 million more instructions
-  // (callgrind: 147 million in place of 137).
-  [[gnu::always_inline]] void add_frame(const FrameRecord& record) {
+  void add_frame(const FrameRecord& record) {
     // Frame indices strictly increase within a chip, so each gap is at least 1.
     const std::size_t separators = last_frame_ >= 0 ? static_cast<std::size_t>(record.frame - last_frame_) : 0;
     last_frame_ = record.frame;
@@ -62,9 +57,7 @@ class StreamEncoders final : public FrameConsumer {
  public:
   StreamEncoders(PsgSink& chip0, PsgSink& chip1) : encoders_{StreamEncoder(chip0), StreamEncoder(chip1)} {}
 
-  [[gnu::always_inline]] void take_frame(std::size_t chip, const FrameRecord& record) override {
-    encoders_[chip].add_frame(record);
-  }
+  void take_frame(std::size_t chip, const FrameRecord& record) override { encoders_[chip].add_frame(record); }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
     encoders_[chip].add_writes(writes);
   }

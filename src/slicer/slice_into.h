@@ -19,11 +19,18 @@ vgm::WalkStop with_mode_slicer(const ConversionState& state, Consumer& consumer,
   return use(slicer);
 }
 
+// The walk of one boundary rule into consumer.
+template <template <typename> class Rule, FrameSink Consumer>
+vgm::WalkStop slice_by_rule(const ConversionState& state, Consumer& consumer) {
+  Rule<Consumer> slicer(state, consumer);
+  return slicing::walk_and_finish(state, slicer, slicer);
+}
+
 // The slicing walk of the state's mode (slice_frames in slicer.h) into
 // consumer, a FrameConsumer or a final class derived from it, whose calls
 // then need no virtual dispatch. Returns where the walk stopped.
 template <FrameSink Consumer>
 vgm::WalkStop slice_into(const ConversionState& state, Consumer& consumer) {
-  return with_mode_slicer(state, consumer,
-                          [&](auto& slicer) { return slicing::walk_and_finish(state, slicer, slicer); });
+  if (state.options.keep_time) return slice_by_rule<keeping_time::TimeKeepingSlicer>(state, consumer);
+  return slice_by_rule<slicing::Slicer>(state, consumer);
 }
