@@ -1,3 +1,5 @@
+// The first walk: the intervals it counts by the tick rule, and the first
+// tick it records for the walk that keeps time.
 #include <gtest/gtest.h>
 
 #include "fixtures.h"

@@ -1,3 +1,5 @@
+// The header's fields read into the state: positions, the loop, the
+// AY-3-8910's clock and dual bit, and with --ssg the OPN chip chosen.
 #include "vgm/header.h"
 
 #include <algorithm>

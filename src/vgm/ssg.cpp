@@ -1,3 +1,6 @@
+// The SSG of the OPN chips: which chip a file's SSG writes come from, the
+// prescaler setting the music starts at, and the clocks an AY-3-8910 needs
+// for each setting, put in the state before the walks.
 #include "vgm/ssg.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 #pragma once
+// Test fixtures: states as the stages leave them, PSG files, temporary folders.
 
 #include <cstdint>
 #include <cstdlib>
