@@ -15,8 +15,7 @@
 #include "psg/compact_encoder.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
-#include "slicer/slicing_walk.h"
-#include "slicer/time_keeping_walk.h"
+#include "slicer/slice_into.h"
 #include "timing/estimator.h"
 #include "timing/histogram.h"
 #include "vgm/header.h"
@@ -31,21 +30,12 @@ double thread_milliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-template <typename Encoders>
-void slice_into_encoders(const ConversionState& state, Encoders& encoders) {
-  if (state.options.keep_time) {
-    slice_keeping_time_into(state, encoders);
-  } else {
-    slice_into(state, encoders);
-  }
-}
-
 double plain_run(const ConversionState& state) {
   DiscardSink chip0;
   DiscardSink chip1;
   const double start = thread_milliseconds();
   StreamEncoders encoders(chip0, chip1);
-  slice_into_encoders(state, encoders);
+  slice_into(state, encoders);
   return thread_milliseconds() - start;
 }
 
@@ -60,7 +50,7 @@ CompactRun compact_run(const ConversionState& state) {
   DiscardSink chip1;
   const double start = thread_milliseconds();
   CompactEncoders encoders(chip0, chip1);
-  slice_into_encoders(state, encoders);
+  slice_into(state, encoders);
   encoders.finish();
   CompactRun run{thread_milliseconds() - start, 0, 0};
   for (std::size_t chip = 0; chip < (state.dual ? 2u : 1u); ++chip) {

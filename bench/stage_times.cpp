@@ -15,7 +15,6 @@
 #include "driver/pipeline.h"
 #include "io/input_file.h"
 #include "psg/encoder.h"
-#include "slicer/time_keeping_walk.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
 #include "timing/estimator.h"
@@ -76,8 +75,10 @@ int main(int argc, char** argv) {
       DiscardSink chip0;
       DiscardSink chip1;
       time_stage("slice+encode", [&] { encode_streams(state, chip0, chip1); });
-      StreamEncoders encoders(chip0, chip1);
-      time_stage("kept in time", [&] { slice_keeping_time_into(state, encoders); });
+      state.options.keep_time = true;
+      record_first_tick(state);
+      time_stage("kept in time", [&] { encode_streams(state, chip0, chip1); });
+      state.options.keep_time = false;
     }
     state.single_name = folder + "/out.psg";
     state.dual_names = {folder + "/out.1.psg", folder + "/out.2.psg"};

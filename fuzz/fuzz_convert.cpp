@@ -25,7 +25,7 @@
 #include "psg/sink.h"
 #include "psg/writer.h"
 #include "slicer/slicer.h"
-#include "slicer/time_keeping_walk.h"
+#include "psg/frame_chain.h"
 
 namespace {
 
@@ -85,25 +85,8 @@ class FrameChecker final : public FrameConsumer {
   bool loop_taken_[2] = {false, false};
 };
 
-// The slicing of the conversion's mode into consumer.
-template <FrameSink Consumer>
-void slice_as_converted(const ConversionState& state, Consumer& consumer) {
-  if (state.options.keep_time) {
-    slice_keeping_time_into(state, consumer);
-  } else {
-    slice_into(state, consumer);
-  }
-}
-
 // The frames the conversion encoded: through the retuning when it retunes.
-void check_frames(const ConversionState& state, FrameChecker& frames) {
-  if (!needs_retuning(state)) {
-    slice_as_converted(state, frames);
-    return;
-  }
-  Retuner<FrameChecker> retuner(state, frames);
-  slice_as_converted(state, retuner);
-}
+void check_frames(const ConversionState& state, FrameChecker& frames) { slice_retuned_into(state, frames); }
 
 // Checks a PSG file as it streams by, never handed an empty piece: the
 // preamble, then register/value pairs with registers below 0x80 and 0xFF

@@ -11,10 +11,8 @@
 #include "player/renderer.h"
 #include "psg/compact_encoder.h"
 #include "psg/encoder.h"
-#include "psg/retune.h"
+#include "psg/frame_chain.h"
 #include "psg/writer.h"
-#include "slicer/slicing_walk.h"
-#include "slicer/time_keeping_walk.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -291,16 +289,7 @@ std::array<Bytes, 2> compact_files_of(const ConversionState& state) {
   std::array<ByteArraySink, 2> sinks;
   for (ByteArraySink& sink : sinks) put_preamble(sink);
   CompactEncoders encoders(sinks[0], sinks[1]);
-  const auto walk = [&state](auto& consumer) {
-    if (state.options.keep_time) return slice_keeping_time_into(state, consumer);
-    return slice_into(state, consumer);
-  };
-  if (needs_retuning(state)) {
-    Retuner<CompactEncoders> retuner(state, encoders);
-    walk(retuner);
-  } else {
-    walk(encoders);
-  }
+  slice_retuned_into(state, encoders);
   encoders.finish();
   return {sinks[0].take(), sinks[1].take()};
 }

@@ -1,3 +1,5 @@
+// The first walk: the intervals it counts by the tick rule, and the first
+// tick it records for the walk that keeps time.
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -7,7 +9,7 @@
 namespace {
 
 IntervalHistogram histogram_of(const VgmBuilder& builder) {
-  const ConversionState state = loaded_state(builder.build());
+  ConversionState state = loaded_state(builder.build());
   IntervalHistogram histogram;
   collect_intervals(state, histogram);
   return histogram;
@@ -38,7 +40,7 @@ TEST(CollectIntervals, CountsFrameClosingWaits) {
 }
 
 TEST(CollectIntervals, KeepsWhatWasCountedBeforeAnUnknownOpcode) {
-  const ConversionState state = loaded_state(VgmBuilder().wait_50th().bytes({0x67}).wait_60th().build());
+  ConversionState state = loaded_state(VgmBuilder().wait_50th().bytes({0x67}).wait_60th().build());
   IntervalHistogram histogram;
   const vgm::WalkStop stop = collect_intervals(state, histogram);
   EXPECT_EQ(histogram, (IntervalHistogram{{882, 1}}));
@@ -52,6 +54,33 @@ TEST(CollectIntervals, PendingSumWrapsAt32Bits) {
   for (int i = 0; i < 65537; ++i) builder.wait(65535);
   builder.wait_50th();
   EXPECT_EQ(histogram_of(builder), (IntervalHistogram{{881, 1}}));
+}
+
+// The walk that keeps time lays its grid by the first tick, which the
+// interval count records as it passes it, by the same rule and in 64 bits:
+// its 32-bit sums wrap.
+TEST(CollectIntervals, RecordsTheFirstTicksTime) {
+  VgmBuilder wrapping;
+  for (int i = 0; i < 65537; ++i) wrapping.wait(65535);
+  struct Case {
+    const char* what;
+    VgmBuilder vgm;
+    std::uint64_t first_tick;
+  };
+  const Case cases[] = {
+      {"109 joins the next wait", VgmBuilder().short_wait(3).wait(109).wait(773).wait_50th(), 885},
+      {"110 is a tick", VgmBuilder().wait(110).wait_50th(), 110},
+      {"no tick", VgmBuilder().short_wait(16).wait(50).end(), 0},
+      {"an unknown opcode before the tick", VgmBuilder().wait(50).bytes({0x67}).wait_50th(), 0},
+      {"past 2^32 samples", wrapping.wait_50th(), 65537ULL * 65535 + 882},
+  };
+  for (const Case& c : cases) {
+    ConversionState state = loaded_state(c.vgm.build());
+    IntervalHistogram histogram;
+    collect_intervals(state, histogram);
+    EXPECT_EQ(state.first_tick, c.first_tick) << c.what;
+    EXPECT_EQ(state.tick_threshold, 110U) << c.what;
+  }
 }
 
 }  // namespace

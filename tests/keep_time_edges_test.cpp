@@ -77,11 +77,9 @@ TEST(KeepTimeEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
     vgm.write(8, 0).wait(903);
     if (c.before > 903) vgm.wait(static_cast<std::uint16_t>(c.before - 903));
     vgm.write(8, 1).wait(static_cast<std::uint16_t>(c.time - c.before)).write(8, 2);
-    ConversionState state = loaded_state(vgm.wait(903).end().build());
-    state.frame_period = kFractional;
-    state.options.keep_time = true;
+    const ConversionState state = timed_state(vgm.wait(903).end().build(), kFractional, {.keep_time = true});
     FrameOfAWrite frame_of_the_write(2);
-    slice_frames_keeping_time(state, frame_of_the_write);
+    slice_frames(state, frame_of_the_write);
     EXPECT_EQ(frame_of_the_write.frame, c.frame);
   }
 }
@@ -224,11 +222,9 @@ struct LoopFigures {
 };
 
 LoopFigures measure(const LoopLog& log) {
-  ConversionState state = loaded_state(build(log));
-  state.frame_period = log.period;
-  state.options.keep_time = true;
+  const ConversionState state = timed_state(build(log), log.period, {.keep_time = true});
   LoopFrames frames;
-  slice_frames_keeping_time(state, frames);
+  slice_frames(state, frames);
   const TimingFigures figures = measure_timing(state);
   const double log_loop = static_cast<double>(time_of(log, log.end_at) - time_of(log, log.loop_at));
   return {(frames.last - frames.loop + 1) - log_loop / log.period, figures.chips[0].earliest / log.period,

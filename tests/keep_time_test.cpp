@@ -225,9 +225,7 @@ class FrameCollector final : public FrameConsumer {
 
 TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
   const HourOfMusic song = hour_of_music();
-  ConversionState state = loaded_state(song.vgm.build());
-  state.frame_period = kPeriod;
-  state.options.keep_time = true;
+  ConversionState state = timed_state(song.vgm.build(), kPeriod, {.keep_time = true});
   const TimingFigures figures = measure_timing(state);
   EXPECT_GT(figures.chips[0].earliest, -kPeriod);
   EXPECT_LT(figures.chips[0].latest, kPeriod);
@@ -236,7 +234,7 @@ TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
 
   // Where the ticks come a period apart, frame n holds tick n alone.
   FrameCollector collector;
-  slice_frames_keeping_time(state, collector);
+  slice_frames(state, collector);
   ASSERT_GE(collector.frames.size(), song.regular_ticks);
   for (std::size_t n = 0; n < song.regular_ticks; ++n) {
     const auto& [frame, writes] = collector.frames[n];
@@ -320,8 +318,7 @@ TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
   EXPECT_TRUE(std::isnan(profile.lowest[1][0]));  // no second chip
 
   // An hour of jittered ticks, both modes: the columns span the figures.
-  ConversionState hour = loaded_state(hour_of_music().vgm.build());
-  hour.frame_period = kPeriod;
+  ConversionState hour = timed_state(hour_of_music().vgm.build(), kPeriod, {.keep_time = true});
   for (const bool keep_time : {false, true}) {
     hour.options.keep_time = keep_time;
     const TimingFigures plain = measure_timing(hour);

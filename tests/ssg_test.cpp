@@ -380,6 +380,29 @@ TEST(Clock, AFrameLongerThanTheSlicersBufferRetunedWhole) {
   }
 }
 
+// The writes past a long frame's buffer are read again from the input with
+// the prescaler as it stood where they start: there a 2E after the 2F of an
+// earlier frame keeps the clock (select bits 01 play as 00), where it would
+// halve the clock after reset.
+TEST(Clock, APrescalerWriteReadAgainInALongFrameKeepsTheSettingBeforeIt) {
+  VgmBuilder ssg;
+  ssg.opn(0x44, 2000000).opn_write(0x55, 0, 0).opn_write(0x55, 1, 1).wait_50th().opn_write(0x55, 0x2F, 0).wait_50th();
+  Bytes stream{0, 0, 1, 1, 0xFF, 0, 0x40, 1, 0, 0xFF};
+  for (int i = 0; i < 3000; ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0x0F);
+    ssg.opn_write(0x55, 8, value);
+    stream.insert(stream.end(), {8, value});
+  }
+  ssg.opn_write(0x55, 0x2E, 0).opn_write(0x55, 9, 1).wait_50th().end();
+  stream.insert(stream.end(), {9, 1});
+  for (const bool keep_time : {false, true}) {
+    SCOPED_TRACE(keep_time);
+    const Converted run = convert(ssg, {.keep_time = keep_time, .ssg = true});
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(stream));
+  }
+}
+
 TEST(Clock, SsgRetunedFromItsClockAtTheStart) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 4000000).opn_write(0x55, 0x2F, 0).opn_write(0x55, 0, 0x20).wait_50th()
                              .opn_write(0x55, 0x2E, 0).wait_50th().opn_write(0x55, 0x2D, 0).wait_50th().end();

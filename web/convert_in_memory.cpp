@@ -166,8 +166,7 @@ class LoopFinder final : public FrameConsumer {
 
 void find_loop_frames(const ConversionState& state) {
   LoopFinder finder;
-  if (state.options.keep_time) slice_frames_keeping_time(state, finder);
-  else slice_frames(state, finder);
+  slice_frames(state, finder);
   last.loop_frames = finder.loop_frames;
 }
 
@@ -179,6 +178,7 @@ void measure_both_modes(ConversionState& state) {
   const std::uint64_t log_samples = measure_timing(state).log_samples;
   for (std::size_t mode = 0; mode < 2; ++mode) {
     state.options.keep_time = mode == 1;
+    record_first_tick(state);
     ModeTiming& timing = last.modes[mode];
     timing.profile.log_samples = log_samples;
     timing.profile.columns = kProfileColumns;

@@ -49,7 +49,10 @@ class WriteCollector {
     time += samples;
     return true;
   }
-  void clock_change() { retuner_.clock_change(); }
+  template <typename Periods>
+  void clock_change(std::size_t /*chip*/, std::uint8_t /*select*/, const Periods& periods) {
+    retuner_.clock_change(periods);
+  }
 
   std::vector<player::TimedWrite> writes;
   std::uint64_t time = 0;
@@ -68,7 +71,7 @@ void collect_writes(const ConversionState& state, WriteCollector& collector) {
     vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, collector);
     return;
   }
-  vgm::SsgWrites ssg_writes(collector, state.ssg, bytes, state.data_pos);
+  vgm::SsgWrites ssg_writes(collector, state);
   vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, ssg_writes);
 }
 

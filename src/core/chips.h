@@ -18,6 +18,9 @@ struct SsgSource {
   std::uint32_t chip_clock = 0;           // Hz, the chip's input clock
   // Prescaler select bits of each chip when the music starts (see vgm/ssg.h).
   std::array<std::uint8_t, 2> start_select{};
+  // Hz an AY-3-8910 needs to play the SSG at the same pitch, by prescaler
+  // select bits (0 to 3): the clock of the music's start and of each change.
+  std::array<double, 4> clocks{};
   // Offset of the first 0x61-0x63 wait that lets time pass: prescaler writes before it
   // set the clock the music starts at, those after it change it.
   std::uint64_t music_start = 0;

@@ -25,6 +25,10 @@ struct FrameRecord {
   std::span<const std::uint8_t> writes;  // register (0..127), value, register, value, ...
 };
 
+// In an SSG's frames, a write to this register is no write to the chip: the
+// chip's clock changes there (its prescaler), to SsgSource::clocks[value].
+inline constexpr std::uint8_t kClockChange = 0x7F;
+
 struct ConversionState {
   InputBytes file_bytes;                  // the whole input file, never changed once loaded
   std::span<const std::uint8_t> header;   // the header fields read: the first 0x78 bytes of file_bytes, or fewer
@@ -33,12 +37,16 @@ struct ConversionState {
   std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared
   bool dual = false;                      // two AY-3-8910 chips (two SSGs when ssg.kind is set)
   SsgSource ssg;                          // kind none: the AY-3-8910 writes (0xA0) are converted
+  std::uint32_t ay_clock = 0;             // Hz, the header's AY-3-8910 clock
   double frame_period = 0.0;              // samples at 44100 Hz per frame: the estimate, or the rate asked for
   float update_rate_limit = 0.0F;         // Hz; waits shorter than 44100 / this never close an interval alone
   float period_limit = 0.0F;              // samples; the longest frame period an estimate ends with
   float base_share = 0.0F;                // share of all intervals a base candidate must exceed
   float keep_share = 0.0F;                // intervals at or below this share are ignored
   float multiple_ratio = 0.0F;            // intervals longer than this many bases count as multiples
+  // Found by the first walk (timing/histogram.h) for the walk that keeps the log's time:
+  std::uint32_t tick_threshold = 0;       // samples: a 0x61 wait shorter than this is no tick (timing/tick_rule.h)
+  std::uint64_t first_tick = 0;           // samples up to the end of the first tick; 0: no tick
   std::string single_name;                // output path in single-chip mode
   std::array<std::string, 2> dual_names;  // output paths of chip 0 and chip 1 in dual mode
   ConversionOptions options;              // set before the conversion

@@ -1,3 +1,4 @@
+// The stages of one conversion in their order, and what each reports.
 #include "driver/pipeline.h"
 
 #include <array>
@@ -7,26 +8,9 @@
 #include "driver/report.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
-#include "slicer/time_keeping_walk.h"
 #include "slicer/timing_figures.h"
 #include "timing/estimator.h"
 #include "vgm/header.h"
-
-namespace {
-
-// The encoders fed by the slicing walk that keeps the log's time, through
-// the retuning when periods may change.
-vgm::WalkStop encode_streams_keeping_time(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
-                                          RetuneCounts& counts) {
-  StreamEncoders encoders(chip0, chip1);
-  if (!needs_retuning(state)) return slice_keeping_time_into(state, encoders);
-  Retuner<StreamEncoders> retuner(state, encoders);
-  const vgm::WalkStop stop = slice_keeping_time_into(state, retuner);
-  counts = retuner.counts();
-  return stop;
-}
-
-}  // namespace
 
 // The second walk streams the frames into the outputs as it closes them;
 // frames gathered before an unrecognised opcode are still written. Chip 1 is
@@ -40,8 +24,7 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
     put_preamble(*sinks[chip]);
   }
   RetuneCounts counts;
-  print_walk_stop(state, state.options.keep_time ? encode_streams_keeping_time(state, *sinks[0], *sinks[1], counts)
-                                                 : encode_streams(state, *sinks[0], *sinks[1], &counts));
+  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts));
   print_retuning(state, counts);
   const auto failure = outputs.close_all();
   if (failure) print_write_failure(failure->path, failure->error);

@@ -1,12 +1,15 @@
+// The second walk and the encoding in one, for every mode.
 #include "psg/encoder.h"
 
-#include "slicer/slicing_walk.h"
+#include "psg/frame_chain.h"
+
+// Compiled apart (encoder_keeping_time.cpp): see there.
+extern template vgm::WalkStop slice_by_rule<keeping_time::TimeKeepingSlicer>(const ConversionState&, StreamEncoders&);
+extern template vgm::WalkStop slice_by_rule<keeping_time::TimeKeepingSlicer>(const ConversionState&,
+                                                                            Retuner<StreamEncoders>&);
 
 vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1, RetuneCounts* counts) {
+  // The encoders of the PSG stream: the one place to choose another encoding.
   StreamEncoders encoders(chip0, chip1);
-  if (!needs_retuning(state)) return slice_into(state, encoders);
-  Retuner<StreamEncoders> retuner(state, encoders);
-  const vgm::WalkStop stop = slice_into(state, retuner);
-  if (counts != nullptr) *counts = retuner.counts();
-  return stop;
+  return slice_retuned_into(state, encoders, counts);
 }

@@ -1,4 +1,7 @@
 #pragma once
+// The PSG stream of one chip, encoded from its frames as the slicer closes
+// them; both chips' encoders as one frame consumer; and the conversion's
+// second walk into them.
 
 #include <array>
 #include <cstddef>
@@ -64,9 +67,9 @@ class StreamEncoders final : public FrameConsumer {
 };
 
 // The second walk and the encoding in one: slices the loaded, estimated input
-// and streams each chip's frames into its sink (chip 1 is encoded in every
-// run, also in single-chip mode), retuned when an SSG or a target clock asks
-// for it (counts then tells what the retuning did). The sinks hold the last
+// in the state's mode and streams each chip's frames into its sink (chip 1 is
+// encoded in every run, also in single-chip mode), retuned when an SSG or a
+// target clock asks for it (counts then tells what the retuning did). The sinks hold the last
 // bytes until they are flushed. Returns where the slicing walk stopped.
 vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
                              RetuneCounts* counts = nullptr);

@@ -1,10 +1,8 @@
+// The retuning's arithmetic: periods rescaled, clamped and written again,
+// and the clocks it works between, read from the state.
 #include "psg/retune.h"
 
 #include <cmath>
-
-#include "vgm/header.h"
-#include "vgm/ssg.h"
-#include "vgm/ssg_writes.h"
 
 namespace {
 
@@ -41,30 +39,11 @@ std::uint8_t byte_of(std::uint32_t value, const Period& period, std::uint8_t reg
   return static_cast<std::uint8_t>(reg == period.fine ? value & 0xFFU : value >> 8U);
 }
 
-double ay_clock(const ConversionState& state) {
-  return vgm::read_u32le(state.header, vgm::kAyClockField) & vgm::kClockMask;
-}
+double ay_clock(const ConversionState& state) { return state.ay_clock; }
 
 double start_clock(const ConversionState& state, std::size_t chip) {
-  return vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[chip]);
+  return state.ssg.clocks[state.ssg.start_select[chip] & 3U];
 }
-
-// Stops at the first write to an SSG's prescaler.
-class PrescalerWriteFinder {
- public:
-  explicit PrescalerWriteFinder(const SsgSource& source) : source_(source) {}
-
-  std::array<std::uint8_t, 2> ssg_opcodes() const { return source_.opcodes; }
-  std::uint8_t ssg_registers() const { return source_.registers; }
-  static bool ssg_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) { return true; }
-  static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* command) {
-    return !vgm::is_prescaler_register(command[1]);
-  }
-  static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
-
- private:
-  const SsgSource& source_;
-};
 
 double target_clock(const ConversionState& state) {
   if (state.options.target_clock != 0) return state.options.target_clock;
@@ -129,28 +108,21 @@ void ChipRetuner::put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray
 }
 
 WriteRetuner::WriteRetuner(const ConversionState& state)
-    : state_(state),
-      kind_(state.ssg.kind),
-      chip_clock_(state.ssg.chip_clock),
-      select_(state.ssg.start_select),
-      target_(target_clock(state)) {
+    : ssg_(state.ssg.kind != OpnKind::none), clocks_(state.ssg.clocks), target_(target_clock(state)) {
   for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-    chips_[chip].set_clocks(kind_ != OpnKind::none ? start_clock(state, chip) : ay_clock(state), target_);
+    chips_[chip].set_clocks(ssg_ ? start_clock(state, chip) : ay_clock(state), target_);
   }
 }
 
 std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes) {
   ChipRetuner& retuner = chips_[chip];
   buffer_.clear();
-  const bool ssg = kind_ != OpnKind::none;
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
     const std::uint8_t reg = writes[i];
-    if (!ssg || reg < kRegisters) {
+    if (!ssg_ || reg < kRegisters) {
       retuner.retune(reg, writes[i + 1], buffer_);
-    } else if (vgm::is_prescaler_register(reg)) {
-      change_clock(chip, reg);
-    } else {
-      retuner.follow(static_cast<std::uint8_t>(reg - vgm::kRestated), writes[i + 1]);
+    } else if (reg == kClockChange) {
+      change_clock(chip, writes[i + 1]);
     }
   }
   const std::size_t size = buffer_.size();
@@ -158,30 +130,13 @@ std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<
   return {buffer_.data(), size};
 }
 
-void WriteRetuner::change_clock(std::size_t chip, std::uint8_t prescaler_register) {
-  select_[chip] = vgm::select_after(select_[chip], prescaler_register);
-  const double clock = vgm::ssg_clock(kind_, chip_clock_, select_[chip]);
+void WriteRetuner::change_clock(std::size_t chip, std::uint8_t select) {
+  const double clock = clocks_[select & 3U];
   ChipRetuner& retuner = chips_[chip];
   if (clock == retuner.source_clock()) return;
   ++changed_clocks_;
   retuner.set_clocks(clock, target_);
   retuner.rewrite_periods(buffer_);
-}
-
-// At the first prescaler write of the music, before the frame that holds
-// it: the frames before passed unseen, so the period registers the log has
-// written up to that write are followed from the input, once. The values the
-// walk restates there do the same, but may not reach the retuning.
-void WriteRetuner::recall_periods_written() {
-  const std::span<const std::uint8_t> bytes(state_.file_bytes);
-  PrescalerWriteFinder finder(state_.ssg);
-  const vgm::WalkStop first =
-      vgm::walk_commands(vgm::command_set(state_), bytes, state_.ssg.music_start, state_.end_pos, finder);
-  vgm::SsgRegisters registers(bytes, state_.ssg, state_.data_pos);
-  registers.catch_up(first.pos);
-  for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-    registers.each_period(chip, [&](std::uint8_t reg, std::uint8_t value) { chips_[chip].follow(reg, value); });
-  }
 }
 
 RetuneCounts WriteRetuner::counts() const {

@@ -11,14 +11,13 @@
 //   rescaled period, followed by the period's other byte when that changes;
 //   every other write, R13's restart of the envelope included, keeps its
 //   place and its value.
-// - An SSG's clock changes with its prescaler (writes to 0x2D-0x2F, which
-//   the walk hands over once the music has started, after the period
-//   registers written so far, restated as written): from then on its
-//   periods are rescaled from the new clock, and those written before are
-//   written again, rescaled. The first such write of the music recalls,
-//   from the input, the periods of the frames that passed unseen before it:
-//   in a frame whose writes outgrow the slicer's buffer (2,048 writes at
-//   first), the restated values may not reach the retuning.
+// - An SSG's clock changes with its prescaler: the walk tells of each change
+//   as it meets it (clock_change), and carries it among the frame's writes
+//   as a write to kClockChange of the clock's index in the state's
+//   SsgSource::clocks. From there on the chip's periods are rescaled from
+//   the new clock, and those written before are written again, rescaled.
+//   The first change of the music brings the periods the log has written up
+//   to it, those of the frames that passed unseen before it among them.
 
 #include <array>
 #include <cstddef>
@@ -32,7 +31,7 @@
 class ChipRetuner {
  public:
   // Registers 0x00-0x0F reach the chip; in an SSG's frames, a register above
-  // them is a prescaler write.
+  // them is a clock change (kClockChange).
   static constexpr std::uint8_t kRegisters = 16;
 
   // The clock the chip's writes sound at, and the one the output is for (Hz).
@@ -90,27 +89,32 @@ class WriteRetuner {
     if (chips_[chip].keeps_periods() && !clock_changes_) return writes;
     return retuned(chip, writes);
   }
-  // From the frame in progress on, prescaler writes are looked for.
-  void clock_change() {
-    if (!clock_changes_) recall_periods_written();
+  // From the frame in progress on, clock changes are looked for. periods
+  // tells each chip's period registers as the log has written them up to
+  // the change (each_period(chip, put(register, value))): at the first
+  // change, they take the place of the frames that passed unseen.
+  template <typename Periods>
+  void clock_change(const Periods& periods) {
+    if (!clock_changes_) {
+      for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
+        periods.each_period(chip, [&](std::uint8_t reg, std::uint8_t value) { chips_[chip].follow(reg, value); });
+      }
+    }
     clock_changes_ = true;
   }
   RetuneCounts counts() const;
 
  private:
   std::span<const std::uint8_t> retuned(std::size_t chip, std::span<const std::uint8_t> writes);
-  void change_clock(std::size_t chip, std::uint8_t prescaler_register);
-  void recall_periods_written();
+  void change_clock(std::size_t chip, std::uint8_t select);
 
-  const ConversionState& state_;
   std::array<ChipRetuner, 2> chips_;
-  OpnKind kind_;
-  std::uint32_t chip_clock_;
-  std::array<std::uint8_t, 2> select_;
+  bool ssg_;                      // the writes are an SSG's: kClockChange is no register
+  std::array<double, 4> clocks_;  // an SSG's clock by prescaler select bits
   double target_;
   ByteArray buffer_;
   // Frames pass unchanged, unseen, while their chip keeps its periods and
-  // no prescaler write has come: looking at each write of each frame would
+  // no clock change has come: looking at each write of each frame would
   // cost the slicing of the 64 MB bench log half again as much.
   bool clock_changes_ = false;
   unsigned changed_clocks_ = 0;
@@ -157,7 +161,10 @@ class Retuner final : public FrameConsumer {
       next_.take_frame(chip, {emptied_frame_[chip], false, retuned});
     }
   }
-  void clock_change() { retuner_.clock_change(); }
+  template <typename Periods>
+  void clock_change(std::size_t /*chip*/, std::uint8_t /*select*/, const Periods& periods) {
+    retuner_.clock_change(periods);
+  }
   RetuneCounts counts() const { return retuner_.counts(); }
 
  private:

@@ -1,12 +1,9 @@
+// The slicing walk behind FrameConsumer's interface, one instantiation of
+// every boundary rule for callers that need no other.
 #include "slicer/slicer.h"
 
-#include "slicer/slicing_walk.h"
-#include "slicer/time_keeping_walk.h"
+#include "slicer/slice_into.h"
 
 vgm::WalkStop slice_frames(const ConversionState& state, FrameConsumer& consumer) {
   return slice_into(state, consumer);
-}
-
-vgm::WalkStop slice_frames_keeping_time(const ConversionState& state, FrameConsumer& consumer) {
-  return slice_keeping_time_into(state, consumer);
 }

@@ -1,4 +1,6 @@
 #pragma once
+// The slicer's side of its consumers: what a frame consumer takes, and the
+// slicing walk for a consumer known only by its interface.
 
 #include <cstddef>
 #include <concepts>
@@ -26,21 +28,22 @@ class FrameConsumer {
 };
 
 // What the slicing walk needs of a consumer: FrameConsumer, or a final class
-// derived from it (slicing_walk.h).
+// derived from it (slice_into.h). A consumer may also take clock_change(chip,
+// select, periods), told of an SSG's clock change before the frame that
+// holds it (frame_toolkit.h).
 template <typename Consumer>
 concept FrameSink = std::derived_from<Consumer, FrameConsumer>;
 
 // Second walk over the commands: gathers each chip's AY writes into frames of
-// frame_period samples, marks the frame of the loop point, and hands each
-// closed frame to consumer. Returns where the walk stopped; its status() is 1
-// when that was at an unrecognised opcode.
+// frame_period samples by the boundary rule of the state's mode (options.
+// keep_time), marks the frame of the loop point, and hands each closed frame
+// to consumer. Returns where the walk stopped; its status() is 1 when that
+// was at an unrecognised opcode.
+//
+// By default frames are cut wait by wait; keeping time, each write goes to
+// the frame of its time on a grid of frame_period samples whose phase the
+// first tick gives; the writes after the last wait are kept; the frames run
+// on to the end of the log, and the loop mark goes to the frame of the loop
+// point's time, on each chip. A looping log's frames end round(loop length /
+// frame_period) frames after the loop mark, the writes past them in the last.
 vgm::WalkStop slice_frames(const ConversionState& state, FrameConsumer& consumer);
-
-// The same walk keeping the log's time: each write goes to the frame of its
-// time on a grid of frame_period samples whose phase the first tick gives;
-// the writes after the last wait are kept; the frames run on to the end of
-// the log, and the loop mark goes to the frame of the loop point's time, on
-// each chip. A looping log's frames end round(loop length / frame_period)
-// frames after the loop mark, the writes past them in the last. Returns
-// where the walk stopped.
-vgm::WalkStop slice_frames_keeping_time(const ConversionState& state, FrameConsumer& consumer);

@@ -1,9 +1,10 @@
 #pragma once
-// The slicing walk that keeps the log's time: each write goes to the frame
-// that holds its time on a fixed grid of frame_period samples, so that no
-// rounding adds up from one boundary to the next, and the frames run on to
-// the end of the log. In a looping log the frames end so that each pass of
-// the loop lasts as long as the log's.
+// The keep-time boundary rule: each write goes to the frame that holds its
+// time on a fixed grid of frame_period samples, its phase the first tick's
+// (found by the timing stage, in the state), so that no rounding adds up from
+// one boundary to the next, and the frames run on to the end of the log. In a
+// looping log the frames end so that each pass of the loop lasts as long as
+// the log's. A walk handler on the shared frame toolkit (frame_toolkit.h).
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "slicer/slicing_walk.h"
-#include "timing/first_tick.h"
+#include "slicer/frame_toolkit.h"
 
 namespace keeping_time {
 
@@ -61,31 +61,27 @@ struct ChipFrame {
   std::int64_t last_write = 0;    // samples: the time of the chip's last write
   // A frame left while the log could still end so soon that the loop's
   // length makes an earlier frame the PSG's last: handed over before the
-  // chip's next frame, or into the last frame at the end. Its buffer
-  // changes places with the open frame's, which is reset before use.
-  slicing::OpenFrame held;
-  std::int64_t held_frame = -1;  // -1: none
-  std::uint64_t held_end = 0;    // where its writes end in the input
-
-  bool has_writes() const { return open.next != open.buffer.get() || open.first_unheld != slicing::kNoPosition; }
+  // chip's next frame, or into the last frame at the end.
+  slicing::HeldFrame held;
 };
 
 // The command handler of the walk; finish() hands over the frames still
 // open once the walk has ended. Consumer is FrameConsumer or a final class
 // derived from it.
 template <typename Consumer>
-class TimeKeepingSlicer {
+class TimeKeepingSlicer : public slicing::FrameToolkit<Consumer> {
+  using Toolkit = slicing::FrameToolkit<Consumer>;
+
  public:
   TimeKeepingSlicer(const ConversionState& state, Consumer& consumer)
-      : state_(state),
-        consumer_(consumer),
+      : Toolkit(state, consumer),
         period_(state.frame_period),
         usable_(slicing::accepts_boundaries(period_)),
-        grid_(usable_ ? period_ : 1.0, usable_ ? first_tick_time(state) : 0),
+        grid_(usable_ ? period_ : 1.0, usable_ ? state.first_tick : 0),
         // A wait shorter than any tick (and than a quarter frame) does not
         // part the writes around it: a tone's two period bytes written a few
         // samples apart across a frame's edge stay in the first one's frame.
-        burst_window_(std::min(static_cast<double>(interval_threshold(state)), period_ / 4)),
+        burst_window_(std::min(static_cast<double>(state.tick_threshold), period_ / 4)),
         // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
         next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
 
@@ -94,10 +90,6 @@ class TimeKeepingSlicer {
     loop_frame_ = current_frame_;
     loop_time_ = time_;
   }
-  // An SSG's clock changes: the consumer is told before the frame that holds the change.
-  void clock_change() {
-    if constexpr (requires { consumer_.clock_change(); }) consumer_.clock_change();
-  }
 
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const std::size_t chip = vgm::ay_chip(register_byte);
@@ -105,9 +97,7 @@ class TimeKeepingSlicer {
     if (open.open.next == open.stop && !make_room(chip, pos)) [[unlikely]] {
       return true;
     }
-    open.open.next[0] = vgm::ay_register(register_byte);
-    open.open.next[1] = value;
-    open.open.next += 2;
+    open.open.put(register_byte, value);
     open.last_write = time_;
     return true;
   }
@@ -148,7 +138,7 @@ class TimeKeepingSlicer {
     const std::int64_t last = std::max({last_frame_at(time_), chips_[0].last_handed, chips_[1].last_handed});
     for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
       ChipFrame& open = chips_[chip];
-      if (open.held_frame >= 0) hand_over(chip, open.held, std::min(open.held_frame, last), open.held_end);
+      if (open.held.holds()) hand_over(chip, open.held.frame, std::min(open.held.index, last), open.held.end);
       hand_over(chip, open.open, std::min(open.frame, last), stop_pos);
       hand_over_loop_frame_before(chip, loop_frame_ + 1);
       if (last > open.last_handed) hand_over_empty(chip, last, last == loop_frame_);
@@ -210,7 +200,7 @@ class TimeKeepingSlicer {
     }
     slicing::OpenFrame& frame = open.open;
     if (frame.next == frame.end) {
-      if (frame.first_unheld == slicing::kNoPosition) frame.first_unheld = pos;
+      this->remember_unheld(frame, pos, chip);
       return false;
     }
     open.stop = open.frame == current_frame_ ? frame.end : frame.next + 2;
@@ -230,7 +220,7 @@ class TimeKeepingSlicer {
   // measured as the timing figures measure it.
   bool continues_burst(const ChipFrame& open) const {
     const double now = static_cast<double>(time_);
-    return static_cast<double>(time_ - open.last_write) < burst_window_ && open.has_writes() &&
+    return static_cast<double>(time_ - open.last_write) < burst_window_ && open.open.has_writes() &&
            now < grid_.edge(open.frame) + burst_window_ &&
            static_cast<double>(open.frame) * period_ - now > -period_;
   }
@@ -241,7 +231,7 @@ class TimeKeepingSlicer {
   void leave_open_frame(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
     if (!open.open.has_record() && open.frame != loop_frame_) return;
-    if (open.held_frame >= 0) hand_over_held(chip);
+    if (open.held.holds()) hand_over_held(chip);
     if (may_lie_past_the_end(open.frame)) [[unlikely]] {
       hold_back(chip, pos);
     } else {
@@ -249,18 +239,15 @@ class TimeKeepingSlicer {
     }
   }
 
-  // The open frame's buffer becomes the held one, and the held one's the open one.
   void hold_back(std::size_t chip, std::uint64_t pos) {
     ChipFrame& open = chips_[chip];
-    std::swap(open.open, open.held);
-    open.held_frame = open.frame;
-    open.held_end = pos;
+    Toolkit::hold_back(open.open, open.held, open.frame, pos);
   }
 
   void hand_over_held(std::size_t chip) {
-    ChipFrame& open = chips_[chip];
-    hand_over(chip, open.held, open.held_frame, open.held_end);
-    open.held_frame = -1;
+    slicing::HeldFrame& held = chips_[chip].held;
+    hand_over(chip, held.frame, held.index, held.end);
+    held.index = -1;
   }
 
   // Hands a frame's writes (up to end_pos in the input) over as frame
@@ -270,14 +257,10 @@ class TimeKeepingSlicer {
     ChipFrame& open = chips_[chip];
     if (!frame.has_record() && index != loop_frame_) return;
     if (index == open.last_handed) [[unlikely]] {
-      consumer_.take_more_writes(chip, frame.held());
+      Toolkit::hand_over_more(chip, frame, end_pos);
     } else {
-      consumer_.take_frame(chip, {static_cast<std::int32_t>(index), index == loop_frame_, frame.held()});
       open.last_handed = index;
-    }
-    if (frame.first_unheld != slicing::kNoPosition) [[unlikely]] {
-      pass_unheld_writes(chip, frame, end_pos);
-      frame.grow();
+      Toolkit::hand_over(chip, frame, static_cast<std::int32_t>(index), index == loop_frame_, end_pos);
     }
   }
 
@@ -295,24 +278,11 @@ class TimeKeepingSlicer {
     if (loop_frame_ > chips_[chip].frame && loop_frame_ < next_frame) hand_over_empty(chip, loop_frame_, true);
   }
 
-  // A frame without writes, whose writes still point into the chip's buffer:
-  // a consumer may read kFrameReadAhead bytes there.
   void hand_over_empty(std::size_t chip, std::int64_t frame, bool loop) {
-    const std::span<const std::uint8_t> none(chips_[chip].open.buffer.get(), std::size_t{0});
-    consumer_.take_frame(chip, {static_cast<std::int32_t>(frame), loop, none});
+    Toolkit::hand_over_empty(chip, chips_[chip].open, static_cast<std::int32_t>(frame), loop);
     chips_[chip].last_handed = frame;
   }
 
-  // The writes from the first that did not fit the frame's buffer up to
-  // `to`: all of the chip's writes there belong to that frame.
-  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, slicing::OpenFrame& frame, std::uint64_t to) {
-    slicing::UnheldWrites<Consumer> writes(consumer_, chip, frame.whole_buffer());
-    slicing::walk_writes_again(state_, frame.first_unheld, to, writes);
-    writes.hand_over();
-  }
-
-  const ConversionState& state_;
-  Consumer& consumer_;
   double period_;
   bool usable_;
   FrameGrid grid_;
@@ -334,13 +304,3 @@ class TimeKeepingSlicer {
 };
 
 }  // namespace keeping_time
-
-// The slicing walk that keeps the log's time, into consumer (a FrameConsumer
-// or a final class derived from it). Returns where the walk stopped.
-template <FrameSink Consumer>
-vgm::WalkStop slice_keeping_time_into(const ConversionState& state, Consumer& consumer) {
-  keeping_time::TimeKeepingSlicer<Consumer> slicer(state, consumer);
-  const vgm::WalkStop stop = slicing::walk_with_loop_point(state, slicer);
-  slicer.finish(stop.pos);
-  return stop;
-}

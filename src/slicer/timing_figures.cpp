@@ -1,3 +1,5 @@
+// --timing's figures: the slicing walk of the conversion's mode, watched
+// command by command, each write placed where the slicer hands it over.
 #include "slicer/timing_figures.h"
 
 #include <algorithm>
@@ -6,8 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "slicer/slicing_walk.h"
-#include "slicer/time_keeping_walk.h"
+#include "slicer/slice_into.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ constexpr double kNone = std::numeric_limits<double>::infinity();
 // handed over late (a burst across an edge, a frame held back at a loop's
 // end) so takes its own writes, and more writes of a frame (read again, or
 // at a loop's end the writes of the frames past the last) go where it went.
-// The writes a retuning adds (kRestated, in an SSG's frames) are the log's
-// no more than they are placed by it.
+// An SSG's clock change is counted as the prescaler write it stands for.
 class LandingTally {
  public:
-  explicit LandingTally(const ConversionState& state, LandingProfile* profile = nullptr)
-      : marks_restated_(state.ssg.kind != OpnKind::none), profile_(profile) {
+  explicit LandingTally(const ConversionState& state, LandingProfile* profile = nullptr) : profile_(profile) {
     figures_.frame_period = state.frame_period;
     if (profile_ == nullptr) return;
     for (std::size_t chip = 0; chip < 2; ++chip) {
@@ -33,9 +32,6 @@ class LandingTally {
     }
   }
 
-  bool is_log_write(std::uint8_t register_byte) const {
-    return !marks_restated_ || (register_byte & vgm::kRestated) == 0;
-  }
   // A write of the log at time (samples), which the slicer put in frame.
   void write(std::size_t chip, std::uint64_t time, std::int64_t frame) {
     ++figures_.chips[chip].writes;
@@ -51,10 +47,10 @@ class LandingTally {
   }
   void frame(std::size_t chip, std::int32_t frame, std::span<const std::uint8_t> writes) {
     last_frame_[chip] = frame;
-    place(chip, log_writes_in(writes));
+    place(chip, writes.size() / 2);
     figures_.chips[chip].frames = static_cast<std::int64_t>(frame) + 1;
   }
-  void more_writes(std::size_t chip, std::span<const std::uint8_t> writes) { place(chip, log_writes_in(writes)); }
+  void more_writes(std::size_t chip, std::span<const std::uint8_t> writes) { place(chip, writes.size() / 2); }
 
   TimingFigures figures(std::uint64_t log_samples) {
     figures_.log_samples = log_samples;
@@ -74,13 +70,6 @@ class LandingTally {
     std::uint64_t count;  // not yet placed
     double first, last;   // samples: the earliest and the latest time
   };
-
-  std::uint64_t log_writes_in(std::span<const std::uint8_t> writes) const {
-    if (!marks_restated_) return writes.size() / 2;
-    std::uint64_t count = 0;
-    for (std::size_t i = 0; i + 1 < writes.size(); i += 2) count += is_log_write(writes[i]) ? 1 : 0;
-    return count;
-  }
 
   // The chip's `count` oldest unplaced writes go into its frame last handed over.
   void place(std::size_t chip, std::uint64_t count) {
@@ -123,7 +112,6 @@ class LandingTally {
     }
   }
 
-  bool marks_restated_;
   TimingFigures figures_;
   // By chip, oldest first: a few frames' worth at most, the frames the
   // slicer has not handed over yet.
@@ -159,10 +147,14 @@ class MeasuringWalk {
   MeasuringWalk(Slicer& slicer, LandingTally& tally) : slicer_(slicer), tally_(tally) {}
 
   void pass_loop_point() { slicer_.pass_loop_point(); }
+  template <typename Periods>
+  void clock_change(std::size_t chip, std::uint8_t select, const Periods& periods) {
+    slicer_.clock_change(chip, select, periods);
+  }
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const bool go_on = slicer_.ay_write(pos, register_byte, value);
     const std::size_t chip = vgm::ay_chip(register_byte);
-    if (tally_.is_log_write(register_byte)) tally_.write(chip, time_, slicer_.frame_of_writes(chip));
+    tally_.write(chip, time_, slicer_.frame_of_writes(chip));
     return go_on;
   }
   bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
@@ -187,16 +179,14 @@ class MeasuringWalk {
 // Every command through the slicer of the state's mode, measured.
 TimingFigures measure_with(const ConversionState& state, LandingTally& tally) {
   MeasuringConsumer consumer(tally);
-  if (state.options.keep_time) {
-    keeping_time::TimeKeepingSlicer<MeasuringConsumer> slicer(state, consumer);
+  std::uint64_t log_samples = 0;
+  with_mode_slicer(state, consumer, [&](auto& slicer) {
     MeasuringWalk walk(slicer, tally);
-    slicer.finish(slicing::walk_with_loop_point(state, walk).pos);
-    return tally.figures(walk.time());
-  }
-  slicing::Slicer<MeasuringConsumer> slicer(state, consumer);
-  MeasuringWalk walk(slicer, tally);
-  slicing::walk_with_loop_point(state, walk);
-  return tally.figures(walk.time());
+    const vgm::WalkStop stop = slicing::walk_and_finish(state, walk, slicer);
+    log_samples = walk.time();
+    return stop;
+  });
+  return tally.figures(log_samples);
 }
 
 }  // namespace

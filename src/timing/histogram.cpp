@@ -1,32 +1,50 @@
+// The first walk: the intervals between ticks, counted for the estimate, and
+// the first tick's time and the tick threshold, recorded in the state for
+// the walk that keeps the log's time.
 #include "timing/histogram.h"
 
-#include "vgm/commands.h"
+#include "timing/tick_rule.h"
 #include "vgm/ssg_writes.h"
 
 namespace {
 
-// The longest wait one 0x61 can express: a longer pause is split into several,
-// so such a wait joins the next interval rather than standing alone.
-constexpr std::uint32_t kLongestSingleWait = 65535;
+// Up to the first tick, which stops the walk: each wait's samples summed in
+// 64 bits, where the interval count's sum wraps.
+class FirstTickFinder {
+ public:
+  explicit FirstTickFinder(std::uint32_t threshold) : threshold_(threshold) {}
 
-// Waits shorter than this never close an interval on their own: 110 samples at 400 Hz.
-std::uint32_t short_wait_threshold(const ConversionState& state) {
-  return static_cast<std::uint32_t>(44100.0F / state.update_rate_limit);
-}
+  bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) {
+    time_ += samples;
+    return true;
+  }
+  bool wait(std::uint64_t /*pos*/, std::uint8_t opcode, std::uint32_t samples) {
+    time_ += samples;
+    last_wait_ = samples;
+    return joins_next_wait(opcode, samples, threshold_);  // the walk stops at the first tick
+  }
+
+  std::uint64_t tick() const { return time_; }
+  // The samples before the tick's own wait.
+  std::uint64_t before_tick() const { return time_ - last_wait_; }
+
+ private:
+  std::uint32_t threshold_;
+  std::uint64_t time_ = 0;
+  std::uint32_t last_wait_ = 0;
+};
 
 class IntervalCounter {
  public:
-  IntervalCounter(IntervalHistogram& histogram, std::uint32_t threshold)
-      : histogram_(histogram), last_(histogram.end()), threshold_(threshold) {}
+  IntervalCounter(IntervalHistogram& histogram, std::uint32_t threshold, std::uint32_t pending)
+      : histogram_(histogram), last_(histogram.end()), threshold_(threshold), pending_(pending) {}
 
   bool short_wait(std::uint64_t /*pos*/, std::uint32_t samples) {
     pending_ += samples;
     return true;
   }
   bool wait(std::uint64_t /*pos*/, std::uint8_t opcode, std::uint32_t samples) {
-    // Worked out without a branch per condition: which wait command comes
-    // next is what a log leaves least predictable.
-    const bool joins_next = (opcode == vgm::kWaitOpcode) & ((samples < threshold_) | (samples == kLongestSingleWait));
+    const bool joins_next = joins_next_wait(opcode, samples, threshold_);
     pending_ += samples;
     if (!joins_next) {
       count(static_cast<std::int32_t>(pending_));
@@ -46,18 +64,48 @@ class IntervalCounter {
   IntervalHistogram& histogram_;
   IntervalHistogram::iterator last_;
   std::uint32_t threshold_;
-  std::uint32_t pending_ = 0;  // samples since the last counted interval; sums wrap at 32 bits
+  std::uint32_t pending_;  // samples since the last counted interval; sums wrap at 32 bits
 };
+
+// The waits are the same either way; an SSG's writes are passed over in
+// runs, as AY writes are.
+template <typename Handler>
+[[gnu::always_inline]] inline vgm::WalkStop walk_waits(const ConversionState& state, std::uint64_t from, Handler& handler) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  const vgm::CommandSet set = vgm::command_set(state);
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(handler, state);
+    return vgm::walk_commands(set, bytes, from, state.end_pos, ssg_writes);
+  }
+  return vgm::walk_commands(set, bytes, from, state.end_pos, handler);
+}
+
+// Where the walk up to the first tick stopped: at the tick's wait when it
+// found one (WalkEnd::handler), and the samples before that wait.
+struct FirstTick {
+  vgm::WalkStop stop;
+  std::uint64_t before;
+};
+
+FirstTick find_first_tick(ConversionState& state) {
+  state.tick_threshold = tick_threshold(state);
+  FirstTickFinder finder(state.tick_threshold);
+  const vgm::WalkStop stop = walk_waits(state, state.data_pos, finder);
+  const bool found = stop.end == vgm::WalkEnd::handler;
+  state.first_tick = found ? finder.tick() : 0;
+  return {stop, found ? finder.before_tick() : 0};
+}
 
 }  // namespace
 
-vgm::WalkStop collect_intervals(const ConversionState& state, IntervalHistogram& histogram) {
-  IntervalCounter counter(histogram, short_wait_threshold(state));
-  // The waits are the same either way; an SSG's writes are passed over in
-  // runs, as AY writes are.
-  if (state.ssg.kind != OpnKind::none) {
-    vgm::SsgWrites ssg_writes(counter, state.ssg, {}, 0);
-    return vgm::walk_sound_data(state, ssg_writes);
-  }
-  return vgm::walk_sound_data(state, counter);
+void record_first_tick(ConversionState& state) { find_first_tick(state); }
+
+// Two walks that read each command once: up to the first tick, where the
+// 64-bit time is taken, then on from the tick's wait, counting. The count
+// starts where the first walk stopped, with the samples before that wait.
+vgm::WalkStop collect_intervals(ConversionState& state, IntervalHistogram& histogram) {
+  const FirstTick first = find_first_tick(state);
+  if (first.stop.end != vgm::WalkEnd::handler) return first.stop;  // no tick: nothing to count
+  IntervalCounter counter(histogram, state.tick_threshold, static_cast<std::uint32_t>(first.before));
+  return walk_waits(state, first.stop.pos, counter);
 }

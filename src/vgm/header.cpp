@@ -1,3 +1,5 @@
+// The header's fields read into the state: positions, the loop, the
+// AY-3-8910's clock and dual bit, and with --ssg the OPN chip chosen.
 #include "vgm/header.h"
 
 #include <algorithm>
@@ -41,7 +43,9 @@ bool read_header(ConversionState& state) {
   if (loop_offset != 0) state.loop_pos = loop_offset + vgm::kLoopOffsetField;
   state.end_pos = vgm::read_u32le(header, vgm::kEofOffsetField) + vgm::kEofOffsetField;
   state.data_pos = data_position(header);
-  state.dual = (vgm::read_u32le(header, vgm::kAyClockField) & vgm::kDualChipBit) != 0;
+  const std::uint32_t ay_field = vgm::read_u32le(header, vgm::kAyClockField);
+  state.ay_clock = ay_field & vgm::kClockMask;
+  state.dual = (ay_field & vgm::kDualChipBit) != 0;
   if (state.options.ssg) select_ssg(state);
   return true;
 }

@@ -1,3 +1,6 @@
+// The SSG of the OPN chips: which chip a file's SSG writes come from, the
+// prescaler setting the music starts at, and the clocks an AY-3-8910 needs
+// for each setting, put in the state before the walks.
 #include "vgm/ssg.h"
 
 #include <array>
@@ -143,6 +146,9 @@ bool select_ssg(ConversionState& state) {
     source.start_select = {vgm::kResetSelect, vgm::kResetSelect};
     StartFinder finder(source);
     vgm::walk_sound_data(state, finder);
+  }
+  for (std::uint8_t select = 0; select < source.clocks.size(); ++select) {
+    source.clocks[select] = vgm::ssg_clock(source.kind, source.chip_clock, select);
   }
   state.dual = (field & vgm::kDualChipBit) != 0;
   return true;

@@ -1,13 +1,14 @@
 #pragma once
 // A walk over the SSG writes of an OPN chip instead of the AY-3-8910 writes:
 // wraps a walk's handler, and hands it each SSG write as an AY write (register
-// byte: bit 7 the chip). The 0xA0 writes are skipped as another chip's.
-// Decided once per file (SsgSource), so that the walk over AY writes stays as
-// it is.
+// byte: bit 7 the chip), and each change of an SSG's clock by its prescaler
+// as an event. The 0xA0 writes are skipped as another chip's. Decided once
+// per file (SsgSource), so that the walk over AY writes stays as it is.
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "core/conversion_state.h"
 #include "vgm/commands.h"
@@ -58,29 +59,29 @@ class SsgRegisters {
   std::array<unsigned, 2> written_{};  // bit per register
 };
 
-// Register bytes that restate a register's value as the log last wrote it,
-// with kRestated added, for the retuning alone.
-inline constexpr std::uint8_t kRestated = 0x40;
-
-// A prescaler write once the music has started goes along as a write to its
-// address, after the period registers of its chip written so far, restated
-// (kRestated), so that the retuning can write them again for the new clock
-// without following every write of the log; the handler is told first
-// (clock_change()), when it asks. Prescaler writes before the music set the
-// clock it starts at, found before the walk.
+// A walk over the SSG's writes in place of the AY writes. A prescaler write
+// once the music has started changes the chip's clock: it goes along among
+// the writes as a write of the prescaler's new select bits to kClockChange
+// (core/conversion_state.h), whose clock the state holds (SsgSource::clocks);
+// the handler is told first, when it asks, by clock_change(chip, select,
+// periods), periods telling the period registers of each chip as the log has
+// written them up to the change (each_period(chip, put)). Prescaler writes
+// before the music set the clock it starts at, found before the walk.
 template <typename Inner>
 class SsgWrites {
  public:
-  // bytes: the whole input, for the registers' values at a prescaler write;
-  // empty for a walk that needs none (the walk's second look at a long frame).
-  SsgWrites(Inner& inner, const SsgSource& source, std::span<const std::uint8_t> bytes, std::uint64_t data_pos)
+  SsgWrites(Inner& inner, const ConversionState& state)
       : inner_(inner),
-        opcodes_(source.opcodes),
-        registers_(source.registers),
-        prescaler_(has_prescaler(source.kind)),
-        music_start_(source.music_start),
-        restates_(!bytes.empty()),
-        registers_so_far_(bytes, source, data_pos) {}
+        opcodes_(state.ssg.opcodes),
+        registers_(state.ssg.registers),
+        prescaler_(has_prescaler(state.ssg.kind)),
+        music_start_(state.ssg.music_start),
+        selects_(state.ssg.start_select),
+        registers_so_far_(std::span<const std::uint8_t>(state.file_bytes), state.ssg, state.data_pos) {}
+
+  // For a walk that starts past the start of the music: the chip's select
+  // bits where it starts.
+  void set_select(std::size_t chip, std::uint8_t select) { selects_[chip] = select; }
 
   std::array<std::uint8_t, 2> ssg_opcodes() const { return opcodes_; }
   std::uint8_t ssg_registers() const { return registers_; }
@@ -94,7 +95,7 @@ class SsgWrites {
     if constexpr (!requires { inner_.ay_write(pos, command[1], command[2]); }) return true;  // writes not taken
     const std::uint8_t reg = command[1];
     if (!prescaler_ || !is_prescaler_register(reg) || pos < music_start_) return true;
-    return pass_prescaler_write(pos, command[0] == opcodes_[1] ? 1 : 0, reg, command[2]);
+    return pass_clock_change(pos, command[0] == opcodes_[1] ? 1 : 0, reg);
   }
   bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) { return inner_.wait(pos, opcode, samples); }
   bool short_wait(std::uint64_t pos, std::uint32_t samples) {
@@ -104,18 +105,29 @@ class SsgWrites {
   void pass_loop_point() { inner_.pass_loop_point(); }
 
  private:
-  [[gnu::noinline]] bool pass_prescaler_write(std::uint64_t pos, std::size_t chip, std::uint8_t reg,
-                                              std::uint8_t value) {
-    if constexpr (requires { inner_.clock_change(); }) inner_.clock_change();
-    const auto chip_bit = static_cast<std::uint8_t>(chip << 7U);
-    bool go_on = true;
-    if (restates_) {
-      registers_so_far_.catch_up(pos);
-      registers_so_far_.each_period(chip, [&](std::uint8_t period_register, std::uint8_t written) {
-        go_on = ssg_write(pos, static_cast<std::uint8_t>(chip_bit | kRestated | period_register), written) && go_on;
-      });
+  // The registers as written up to a prescaler write, read from the input
+  // only when the handler asks.
+  class PeriodsAt {
+   public:
+    PeriodsAt(SsgRegisters& registers, std::uint64_t pos) : registers_(registers), pos_(pos) {}
+    template <typename Put>
+    void each_period(std::size_t chip, Put put) const {
+      registers_.catch_up(pos_);
+      registers_.each_period(chip, put);
     }
-    return ssg_write(pos, static_cast<std::uint8_t>(chip_bit | reg), value) && go_on;
+
+   private:
+    SsgRegisters& registers_;
+    std::uint64_t pos_;
+  };
+
+  [[gnu::noinline]] bool pass_clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t reg) {
+    const std::uint8_t select = select_after(selects_[chip], reg);
+    selects_[chip] = select;
+    if constexpr (requires { inner_.clock_change(chip, select, std::declval<const PeriodsAt&>()); }) {
+      inner_.clock_change(chip, select, PeriodsAt(registers_so_far_, pos));
+    }
+    return ssg_write(pos, static_cast<std::uint8_t>(chip << 7U | kClockChange), select);
   }
 
   Inner& inner_;
@@ -123,7 +135,7 @@ class SsgWrites {
   std::uint8_t registers_;
   bool prescaler_;
   std::uint64_t music_start_;
-  bool restates_;
+  std::array<std::uint8_t, 2> selects_;
   SsgRegisters registers_so_far_;
 };
 

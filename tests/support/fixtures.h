@@ -1,4 +1,5 @@
 #pragma once
+// Test fixtures: states as the stages leave them, PSG files, temporary folders.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/conversion_state.h"
+#include "timing/histogram.h"
 #include "vgm/header.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -18,6 +20,21 @@ inline ConversionState loaded_state(const Bytes& file) {
   ConversionState state;
   state.file_bytes.assign(file.begin(), file.end());
   if (read_header(state)) assign_tuning_values(state);
+  return state;
+}
+
+// A state of the mode of options as the timing stage leaves it (the first
+// tick found), cut at frame_period in place of the estimate.
+inline ConversionState timed_state(const Bytes& file, double frame_period, const ConversionOptions& options = {}) {
+  ConversionState state;
+  state.options = options;
+  state.file_bytes.assign(file.begin(), file.end());
+  if (read_header(state)) {
+    assign_tuning_values(state);
+    IntervalHistogram histogram;
+    collect_intervals(state, histogram);
+  }
+  state.frame_period = frame_period;
   return state;
 }
 

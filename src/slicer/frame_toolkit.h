@@ -1,0 +1,260 @@
+#pragma once
+// What every slicing walk shares, whatever its rule for where a frame ends:
+// each chip's frame in progress and the writes its buffer could not hold,
+// handing frames over to the consumer, a frame held back, the clock changes
+// an SSG's walk tells of, and the walk itself, split at the loop point and
+// ended with the rule's finish(). A boundary rule (slicing_walk.h,
+// time_keeping_walk.h) is a walk handler built on FrameToolkit: it decides
+// which frame a write goes to and when a frame is handed over.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "slicer/slicer.h"
+#include "vgm/commands.h"
+#include "vgm/ssg_writes.h"
+
+namespace slicing {
+
+inline constexpr std::uint64_t kNoPosition = std::numeric_limits<std::uint64_t>::max();
+// The most writes of a frame in progress held in memory, in bytes. A longer
+// frame (only crafted files have one) is read again from the input when it
+// closes, so that memory stays bounded whatever the input.
+inline constexpr std::size_t kOpenFrameBytes = std::size_t{1} << 20;
+
+// A period a grid of frames can be laid on.
+inline bool accepts_boundaries(double frame_period) {
+  return std::isfinite(frame_period) && frame_period > 0.0;
+}
+
+// The frame in progress of one chip: its writes gather in a buffer, and those
+// that do not fit are read again from the input when the frame closes; the
+// buffer then grows, up to kOpenFrameBytes, for the frames to come. Every
+// write of the frame belongs to the frame it is handed over as.
+struct OpenFrame {
+  static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
+  static_assert(kFirstCapacity >= kFrameReadAhead);
+
+  // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
+  std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
+  std::uint8_t* next = buffer.get();
+  std::uint8_t* end = buffer.get() + kFirstCapacity;
+  std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
+  // The SSG prescaler's select bits of the chip at first_unheld, for the
+  // second look to tell the clock changes past it as the first did.
+  std::uint8_t select_at_unheld = 0;
+  // Frame 0 is open for both chips from the start, writes or not, so that
+  // each chip's stream begins with frame 0, anchored at the start of the music.
+  bool anchor = true;
+
+  // A frame with unheld writes has a full buffer, so it is counted by its held ones.
+  bool has_record() const { return anchor || next != buffer.get(); }
+  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition; }
+  std::span<const std::uint8_t> held() const {
+    return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
+  }
+  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get())}; }
+  // A write the buffer has room for.
+  [[gnu::always_inline]] void put(std::uint8_t register_byte, std::uint8_t value) {
+    next[0] = vgm::ay_register(register_byte);
+    next[1] = value;
+    next += 2;
+  }
+  void reset() {
+    next = buffer.get();
+    anchor = false;
+  }
+  // After a frame that outgrew the buffer: twice as large for the frames to come.
+  [[gnu::noinline]] void grow() {
+    first_unheld = kNoPosition;
+    const std::size_t capacity = whole_buffer().size();
+    if (capacity == kOpenFrameBytes) return;
+    buffer.reset(new std::uint8_t[capacity * 2]());
+    end = buffer.get() + capacity * 2;
+  }
+};
+
+// A frame left while a later one may still take its place: handed over
+// before the chip's next frame, or as the rule decides at the end. Its buffer
+// changes places with the open frame's, which is reset before use.
+struct HeldFrame {
+  OpenFrame frame;
+  std::int64_t index = -1;  // -1: none
+  std::uint64_t end = 0;    // where its writes end in the input
+
+  bool holds() const { return index >= 0; }
+};
+
+// Collects one chip's writes from a stretch of the input and hands them over
+// a buffer at a time.
+template <typename Consumer>
+class UnheldWrites {
+ public:
+  UnheldWrites(Consumer& consumer, std::size_t chip, std::span<std::uint8_t> buffer)
+      : consumer_(consumer), chip_(chip), buffer_(buffer) {}
+
+  bool ay_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
+    if (vgm::ay_chip(register_byte) != chip_) return true;
+    if (used_ == buffer_.size()) hand_over();
+    buffer_[used_++] = vgm::ay_register(register_byte);
+    buffer_[used_++] = value;
+    return true;
+  }
+  // Waits mean nothing here: the slicing walk has placed the frame already.
+  static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
+
+  void hand_over() {
+    consumer_.take_more_writes(chip_, buffer_.first(used_));
+    used_ = 0;
+  }
+
+ private:
+  Consumer& consumer_;
+  std::size_t chip_;
+  std::span<std::uint8_t> buffer_;  // an even number of bytes
+  std::size_t used_ = 0;
+};
+
+// A slicer's second look at a stretch it has passed, for the writes its
+// buffer could not hold: from the SSG's commands when the walk takes those,
+// the chip's prescaler at `select` where the stretch starts.
+template <typename Writes>
+void walk_writes_again(const ConversionState& state, std::uint64_t from, std::uint64_t to, Writes& writes,
+                       std::size_t chip, std::uint8_t select) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  const vgm::CommandSet set = vgm::command_set(state);
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(writes, state);
+    ssg_writes.set_select(chip, select);
+    vgm::walk_commands(set, bytes, from, to, ssg_writes);
+  } else {
+    vgm::walk_commands(set, bytes, from, to, writes);
+  }
+}
+
+// The part of a slicing walk's handler that every boundary rule shares.
+// Consumer is FrameConsumer, or a final class derived from it, whose calls
+// then need no virtual dispatch.
+template <typename Consumer>
+class FrameToolkit {
+ public:
+  FrameToolkit(const ConversionState& state, Consumer& consumer)
+      : state_(state), consumer_(consumer), selects_(state.ssg.start_select) {}
+
+  // An SSG's clock changes (vgm/ssg_writes.h): the consumer is told before
+  // the frame that holds the change, which carries it among its writes
+  // (kClockChange).
+  template <typename Periods>
+  void clock_change(std::size_t chip, std::uint8_t select, const Periods& periods) {
+    selects_[chip] = select;
+    if constexpr (requires { consumer_.clock_change(chip, select, periods); }) {
+      consumer_.clock_change(chip, select, periods);
+    }
+  }
+
+ protected:
+  // A write at pos that the frame's full buffer cannot hold: the first such
+  // is remembered, to be read again when the frame is handed over.
+  void remember_unheld(OpenFrame& frame, std::uint64_t pos, std::size_t chip) const {
+    if (frame.first_unheld != kNoPosition) return;
+    frame.first_unheld = pos;
+    frame.select_at_unheld = selects_[chip];
+  }
+
+  // The frame's writes as frame `index`, then those it could not hold, up to
+  // end_pos in the input.
+  [[gnu::always_inline]] void hand_over(std::size_t chip, OpenFrame& frame, std::int32_t index, bool loop,
+                                        std::uint64_t end_pos) {
+    consumer_.take_frame(chip, {index, loop, frame.held()});
+    pass_unheld(chip, frame, end_pos);
+  }
+  // The same as more writes of the frame handed over last.
+  void hand_over_more(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
+    consumer_.take_more_writes(chip, frame.held());
+    pass_unheld(chip, frame, end_pos);
+  }
+  // A frame without writes, whose writes still point into a buffer: a
+  // consumer may read kFrameReadAhead bytes there.
+  void hand_over_empty(std::size_t chip, const OpenFrame& frame, std::int32_t index, bool loop) {
+    const std::span<const std::uint8_t> none(frame.buffer.get(), std::size_t{0});
+    consumer_.take_frame(chip, {index, loop, none});
+  }
+
+  // The open frame's buffer becomes the held one, and the held one's the open one.
+  static void hold_back(OpenFrame& open, HeldFrame& held, std::int64_t index, std::uint64_t end_pos) {
+    std::swap(open, held.frame);
+    held.index = index;
+    held.end = end_pos;
+  }
+
+  const ConversionState& state_;
+  Consumer& consumer_;
+
+ private:
+  [[gnu::always_inline]] void pass_unheld(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
+    if (frame.first_unheld != kNoPosition) [[unlikely]] {
+      pass_unheld_writes(chip, frame, end_pos);
+      frame.grow();
+    }
+  }
+
+  // The writes from the first that did not fit the frame's buffer up to
+  // `to`: all of the chip's writes there belong to that frame. The walk has
+  // passed this stretch before, so it holds no unrecognised opcode.
+  [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, OpenFrame& frame, std::uint64_t to) {
+    UnheldWrites<Consumer> writes(consumer_, chip, frame.whole_buffer());
+    walk_writes_again(state_, frame.first_unheld, to, writes, chip, frame.select_at_unheld);
+    writes.hand_over();
+  }
+
+  // Each chip's prescaler select bits as the walk has told them so far.
+  std::array<std::uint8_t, 2> selects_;
+};
+
+// The walk over the sound data, split at the loop point when a command may
+// start there: the walk passes it only when a command starts exactly there.
+// Handler is a walk handler with pass_loop_point().
+template <vgm::CommandSet kSet, typename Handler>
+vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
+  if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
+    return vgm::walk_commands<kSet>(bytes, state.data_pos, state.end_pos, slicer);
+  }
+  const vgm::WalkStop before = vgm::walk_commands<kSet>(bytes, state.data_pos, loop_pos, slicer);
+  if (before.end != vgm::WalkEnd::limit) return before;
+  if (before.pos == loop_pos) slicer.pass_loop_point();
+  return vgm::walk_commands<kSet>(bytes, before.pos, state.end_pos, slicer);
+}
+
+template <typename Handler>
+vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
+  if (vgm::command_set(state) == vgm::CommandSet::whole) {
+    return walk_split_at_loop_point<vgm::CommandSet::whole>(state, slicer);
+  }
+  return walk_split_at_loop_point<vgm::CommandSet::specified>(state, slicer);
+}
+
+// The slicing walk of any rule over the sound data, taking its writes from
+// the AY-3-8910's commands or from the SSG's (state.ssg), through handler
+// (the slicer, or a walk that wraps it); then the slicer's finish() for the
+// frames still open. Returns where the walk stopped.
+template <typename Handler, typename Slicer>
+vgm::WalkStop walk_and_finish(const ConversionState& state, Handler& handler, Slicer& slicer) {
+  vgm::WalkStop stop{};
+  if (state.ssg.kind != OpnKind::none) {
+    vgm::SsgWrites ssg_writes(handler, state);
+    stop = walk_split_at_loop_point(state, ssg_writes);
+  } else {
+    stop = walk_split_at_loop_point(state, handler);
+  }
+  slicer.finish(stop.pos);
+  return stop;
+}
+
+}  // namespace slicing
