@@ -1,5 +1,6 @@
 #include "psg/compact_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -10,9 +11,6 @@ constexpr std::uint64_t kMostSkipped = 4 * 255;
 constexpr std::uint8_t kLoopRegister = 14;
 // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
 constexpr std::array<std::uint8_t, 2> kLoopMarker{kLoopRegister, 0x00};
-// Frames of at most this many bytes kept go into the sink as one fixed-size
-// copy, in place.
-constexpr std::size_t kShortFrame = 32;
 
 // Indexed by register byte, so that the comparison takes no branch: the bit
 // of R0-R12 in a register set (0 for the others), the bits each has on the
@@ -60,9 +58,8 @@ constexpr RegisterTable kRegisterTable = register_table();
 // for a short frame's fixed-size copy.
 [[gnu::always_inline]] inline void CompactEncoder::keep_changing_writes(std::span<const std::uint8_t> writes) {
   const std::size_t pairs = writes.size() / 2;
-  if (kept_.size() < 2 * pairs + 2 + kShortFrame) kept_.resize(2 * pairs + 2 + kShortFrame);
-  // In locals, which the stores to out cannot alias.
-  Registers registers = registers_;
+  // kept_ starts large enough for the writes of a frame the slicer lets a consumer read ahead of.
+  if (writes.size() > kFrameReadAhead) kept_.resize(std::max(kept_.size(), 2 * pairs + 2 + kShortFrame));
   std::uint8_t* const out = kept_.data();
   std::size_t at = 2 * pairs + 2;
   kept_end_ = at;
@@ -75,12 +72,11 @@ constexpr RegisterTable kRegisterTable = register_table();
     const auto bits = static_cast<std::uint16_t>(write[1] & kRegisterTable.bits[write[0]]);
     const unsigned last = bit & ~met;  // 0 for R13 and above too, whose bit is 0
     met |= bit;
-    const bool keep = (last == bit) & (registers[element] != bits);
+    const bool keep = (last == bit) & (registers_[element] != bits);
     // A write before the last to its register, and one to R13 or above, goes to the spare element.
-    registers[element | (kSpareElement & (0u - static_cast<unsigned>(last == 0)))] = bits;
+    registers_[element | (kSpareElement & (0u - static_cast<unsigned>(last == 0)))] = bits;
     at -= 2 * static_cast<std::size_t>(keep);
   }
-  registers_ = registers;
   kept_from_ = at;
 }
 
@@ -97,7 +93,7 @@ constexpr RegisterTable kRegisterTable = register_table();
     sink_.commit(put);
     written_bytes_ += put;
     frame_ends_ = size != 0 ? 0 : frame_ends_;
-  } else {
+  } else if (size != 0 || held_at_loop_) {
     put_held_in_general();
   }
   kept_from_ = kept_end_ = 0;
@@ -107,6 +103,14 @@ constexpr RegisterTable kRegisterTable = register_table();
 
 void CompactEncoder::add_frame(const FrameRecord& record) {
   put_held();
+  if (pair_loop_ >= 0 || record.loop) return hold_frame_at_a_loop(record);
+  start_frame(record.frame);
+  hold_writes(record.writes);
+}
+
+// The frame of either chip's loop, and first the other chip's loop frame
+// when this chip has none there.
+[[gnu::noinline]] void CompactEncoder::hold_frame_at_a_loop(const FrameRecord& record) {
   if (pair_loop_ >= 0 && pair_loop_ < record.frame) {
     start_frame(pair_loop_);
     held_at_loop_ = true;
@@ -117,10 +121,16 @@ void CompactEncoder::add_frame(const FrameRecord& record) {
   start_frame(record.frame);
   held_mark_ = record.loop;
   if (record.loop) plain_bytes_ += kLoopMarker.size();
-  plain_bytes_ += record.writes.size();
-  if (record.writes.size() >= 2) first_write_ = {record.writes[0], record.writes[1]};
-  frame_has_writes_ = record.writes.size() >= 2;
-  keep_changing_writes(record.writes);
+  hold_writes(record.writes);
+}
+
+// The first write is read even when there is none: the slicer lets a
+// consumer read ahead of a frame's writes.
+[[gnu::always_inline]] inline void CompactEncoder::hold_writes(std::span<const std::uint8_t> writes) {
+  plain_bytes_ += writes.size();
+  std::memcpy(first_write_.data(), writes.data(), first_write_.size());
+  frame_has_writes_ = writes.size() >= 2;
+  keep_changing_writes(writes);
 }
 
 // Compared again from the registers the frames before left: the writes

@@ -43,7 +43,7 @@
 
 class CompactEncoder {
  public:
-  explicit CompactEncoder(PsgSink& sink) : sink_(sink), kept_(2 + 2 * kFrameReadAhead) {}
+  explicit CompactEncoder(PsgSink& sink) : sink_(sink), kept_(2 + kFrameReadAhead + kShortFrame) {}
 
   // Encodes the frame held so far, and holds this one.
   void add_frame(const FrameRecord& record);
@@ -63,6 +63,9 @@ class CompactEncoder {
  private:
   // The registers whose writes may be dropped: R0-R12.
   static constexpr std::uint8_t kComparedRegisters = 13;
+  // Frames of at most this many bytes kept go into the sink as one
+  // fixed-size copy, in place.
+  static constexpr std::size_t kShortFrame = 32;
   // The registers as the chip holds them, in the bits each has; kUnknown
   // before a register's first write, which then differs from every value.
   // Past R12: one element that stays unknown, for R13 and above to compare
@@ -76,6 +79,8 @@ class CompactEncoder {
     registers.fill(kUnknown);
     return registers;
   }
+  void hold_frame_at_a_loop(const FrameRecord& record);
+  void hold_writes(std::span<const std::uint8_t> writes);
   void start_frame(std::int32_t frame);
   void keep_changing_writes(std::span<const std::uint8_t> writes);
   void put_held();
