@@ -53,9 +53,13 @@ constexpr RegisterTable kRegisterTable = register_table();
 // From the frame's last write to its first, so that the last write to each
 // register is met first: each write is copied in front of those kept, and
 // counts as kept or not without a branch (whether a write changes its
-// register follows the music, which no prediction follows). Writes come in
-// pairs from the slicer; kept_ keeps room for one more write in front, and
-// for a short frame's fixed-size copy.
+// register, or is its register's last, follows the music, which no
+// prediction follows). With the short way of add_frame, this makes the
+// compact slicing and encoding of the bench files take 0.7 (one chip) to
+// 0.8 (two) times as long as with a branch on a write's order and a copy of
+// the registers per frame (bench/README.md). Writes come in pairs from the
+// slicer; kept_ keeps room for one more write in front, and for a short
+// frame's fixed-size copy.
 [[gnu::always_inline]] inline void CompactEncoder::keep_changing_writes(std::span<const std::uint8_t> writes) {
   const std::size_t pairs = writes.size() / 2;
   // kept_ starts large enough for the writes of a frame the slicer lets a consumer read ahead of.
