@@ -90,10 +90,11 @@ constexpr RegisterTable kRegisterTable = register_table();
   const std::size_t size = kept_end_ - kept_from_;
   // A frame whose first write kept is to R14 goes the general way, which looks for a mark.
   if (size <= kShortFrame && frame_ends_ <= 1 && !held_at_loop_ && kept_[kept_from_] != kLoopRegister) {
+    const auto ends = static_cast<std::size_t>(frame_ends_);  // 0 or 1
     std::uint8_t* out = sink_.reserve(1 + kShortFrame);
     out[0] = kEndOfFrame;
-    std::memcpy(out + frame_ends_, kept_.data() + kept_from_, kShortFrame);
-    const std::size_t put = size != 0 ? frame_ends_ + size : 0;
+    std::memcpy(out + ends, kept_.data() + kept_from_, kShortFrame);
+    const std::size_t put = size != 0 ? ends + size : 0;
     sink_.commit(put);
     written_bytes_ += put;
     frame_ends_ = size != 0 ? 0 : frame_ends_;
