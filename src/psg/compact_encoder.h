@@ -43,7 +43,7 @@
 
 class CompactEncoder {
  public:
-  explicit CompactEncoder(PsgSink& sink) : sink_(sink) {}
+  explicit CompactEncoder(PsgSink& sink) : sink_(sink), kept_(2 + kFrameReadAhead + kShortFrame) {}
 
   // Encodes the frame held so far, and holds this one.
   void add_frame(const FrameRecord& record);
@@ -63,13 +63,31 @@ class CompactEncoder {
  private:
   // The registers whose writes may be dropped: R0-R12.
   static constexpr std::uint8_t kComparedRegisters = 13;
+  // Frames of at most this many bytes kept go into the sink as one
+  // fixed-size copy, in place.
+  static constexpr std::size_t kShortFrame = 32;
+  // The registers as the chip holds them, in the bits each has; kUnknown
+  // before a register's first write, which then differs from every value.
+  // Past R12: one element that stays unknown, for R13 and above to compare
+  // with, and a spare one that takes the writes that change nothing.
+  static constexpr std::uint16_t kUnknown = 0x100;
+  static constexpr std::size_t kSpareElement = 15;
+  using Registers = std::array<std::uint16_t, 16>;
 
+  static constexpr Registers unknown_registers() {
+    Registers registers{};
+    registers.fill(kUnknown);
+    return registers;
+  }
+  void hold_frame_at_a_loop(const FrameRecord& record);
+  void hold_writes(std::span<const std::uint8_t> writes);
   void start_frame(std::int32_t frame);
   void keep_changing_writes(std::span<const std::uint8_t> writes);
   void put_held();
   void put_held_in_general();
+  unsigned known_registers() const;
+  unsigned kept_registers() const;
   bool kept_starts_with_a_mark() const;
-  void put_restated_registers();
   void put_frame_ends(std::uint64_t count);
   void put(std::span<const std::uint8_t> bytes);
 
@@ -77,23 +95,19 @@ class CompactEncoder {
   std::int32_t last_frame_ = -1;  // -1 before the first frame
   std::uint64_t frame_ends_ = 0;  // not yet written: the frames since held no write
   // The frame held: the writes kept, at kept_from_ up to kept_end_ in kept_;
-  // the registers those write; its first write as the log gave it.
+  // its first write as the log gave it.
   ByteArray kept_;
   std::size_t kept_from_ = 0;
   std::size_t kept_end_ = 0;
-  unsigned kept_registers_ = 0;
   std::array<std::uint8_t, 2> first_write_{};
   bool frame_has_writes_ = false;
   bool held_mark_ = false;     // the frame held carries the loop mark
   bool held_at_loop_ = false;  // a player returns to the frame held: it restates the registers it keeps no write of
   std::int32_t pair_loop_ = -1;  // the other chip's loop frame, after the frame held; -1: none
-  // The registers as the frame held leaves them, in the bits each has (the
-  // elements past R12 take what R13 and above would put there), and as the
-  // frames before it left them, for writes added to it: 16 bytes, one copy.
-  std::array<std::uint8_t, 16> registers_{};
-  std::array<std::uint8_t, 16> registers_before_{};
-  unsigned known_ = 0;  // bit r: register r has been written
-  unsigned known_before_ = 0;
+  // The registers as the frame held leaves them, and as the frames before
+  // it left them, for writes added to it.
+  Registers registers_ = unknown_registers();
+  Registers registers_before_{};
   ByteArray added_;     // the writes kept with those added, compared again
   std::uint64_t plain_bytes_ = 0;
   std::uint64_t written_bytes_ = 0;
