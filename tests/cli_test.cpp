@@ -32,6 +32,23 @@ TEST(Cli, ConvertsASingleChipFile) {
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
 }
 
+// --compact: the writes that change nothing are dropped (all of the third
+// frame's), the loop frame restates what the chip holds, and the seven frame
+// ends up to the last frame become one skip code of four and three 0xFF,
+// and the report gives the size against the plain stream's.
+TEST(Cli, CompactDropsWhatChangesNothingAndReportsTheSize) {
+  TempDir dir;
+  VgmBuilder vgm;
+  vgm.write(7, 0x38).write(8, 15).wait_50th().loop_here().write(8, 14).wait_50th().write(8, 14).write(7, 0x38);
+  for (int frame = 0; frame < 6; ++frame) vgm.wait_50th();
+  write_file(dir / "song.vgm", vgm.write(8, 13).wait_50th().end().build());
+  const RunResult run = run_in(dir, "--compact song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kSingle50Hz + "compact: song.psg holds 35 bytes, 89.7% of the plain stream's 39\n" + kDone);
+  EXPECT_EQ(read_file(dir / "song.psg"),
+            psg_file({7, 0x38, 8, 15, 0xFF, 0x0E, 0x00, 7, 0x38, 8, 14, 0xFE, 1, 0xFF, 0xFF, 0xFF, 8, 13}));
+}
+
 TEST(Cli, ConvertsGzipInputAsTheVgmItHolds) {
   TempDir dir;
   write_file(dir / "song.vgm", gzip(three_frames().build()));

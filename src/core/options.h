@@ -11,4 +11,5 @@ struct ConversionOptions {
   bool timing = false;      // report how far the PSG's time is from the log's
   bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
+  bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
 };

@@ -54,6 +54,11 @@ bool set_clock(const std::string& value, CommandLine& line) {
   return clock.has_value();
 }
 
+bool set_compact(const std::string& /*value*/, CommandLine& line) {
+  line.options.compact = true;
+  return true;
+}
+
 bool set_timing(const std::string& /*value*/, CommandLine& line) {
   line.options.timing = true;
   return true;
@@ -70,7 +75,7 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-constexpr std::array<OptionRow, 8> kOptions{{
+constexpr std::array<OptionRow, 9> kOptions{{
     {"--keep-time", nullptr,
      "Cut the frames by the log's own time: every write lands less than a\n"
      "frame from its time in the log, however long the music, the writes\n"
@@ -99,6 +104,13 @@ constexpr std::array<OptionRow, 8> kOptions{{
      "and speed on a chip clocked at HZ: ZX Spectrum 128 1773400, MSX\n"
      "1789772, Amstrad CPC 1000000, Atari ST 2000000.",
      kClockValues, set_clock},
+    {"--compact", nullptr,
+     "Write a PSG that sounds the same, byte for byte through a chip, in\n"
+     "fewer bytes: writes that leave a register as it is are dropped, only a\n"
+     "frame's last write to a register is kept (every envelope-shape write\n"
+     "stays), the loop frame restates the registers, and silent frames\n"
+     "become 0xFE skip codes. The report gives each file's size.",
+     nullptr, set_compact},
     {"-j,--jobs", "N",
      "Convert N files at once, 1 to 64 (default: one per core); each\n"
      "report is still printed whole, in the order of the files.",

@@ -24,11 +24,20 @@ bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
     put_preamble(*sinks[chip]);
   }
   RetuneCounts counts;
-  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts));
+  StreamSizes sizes;
+  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts, &sizes));
   print_retuning(state, counts);
   const auto failure = outputs.close_all();
-  if (failure) print_write_failure(failure->path, failure->error);
-  return !failure;
+  if (failure) {
+    print_write_failure(failure->path, failure->error);
+    return false;
+  }
+  if (state.options.compact) {
+    for (std::size_t chip = 0; chip < names.size(); ++chip) {
+      print_compact_size(names[chip], psg::kPreamble.size() + sizes.written[chip], psg::kPreamble.size() + sizes.plain[chip]);
+    }
+  }
+  return true;
 }
 
 namespace {

@@ -271,6 +271,12 @@ void print_write_failure(const std::string& path, int error) {
   say("cannot write %s: %s\n", shown(path).c_str(), std::strerror(error));
 }
 
+void print_compact_size(const std::string& path, std::uint64_t written, std::uint64_t plain) {
+  say("compact: %s holds %llu bytes, %.1f%% of the plain stream's %llu\n", shown(path).c_str(),
+      static_cast<unsigned long long>(written), 100.0 * static_cast<double>(written) / static_cast<double>(plain),
+      static_cast<unsigned long long>(plain));
+}
+
 void print_done() { say("done\n"); }
 
 void print_input_name(const std::string& path) { say("== %s ==\n", shown(path).c_str()); }

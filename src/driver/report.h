@@ -44,6 +44,8 @@ void print_timing(const TimingFigures& figures, bool dual);
 // The unknown-opcode line, when the walk stopped at one; nothing otherwise.
 void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
 void print_write_failure(const std::string& path, int error);
+// A compact output's size against the plain stream's, both with the preamble.
+void print_compact_size(const std::string& path, std::uint64_t written, std::uint64_t plain);
 void print_done();
 // In a run over several files: "== PATH ==" before each file's report, and
 // the counts at the end.

@@ -66,10 +66,22 @@ class StreamEncoders final : public FrameConsumer {
   std::array<StreamEncoder, 2> encoders_;
 };
 
+// What each chip's stream holds, and what the plain stream would have held
+// (the same for a plain stream), in bytes after the preamble.
+struct StreamSizes {
+  std::array<std::uint64_t, 2> written{};
+  std::array<std::uint64_t, 2> plain{};
+};
+
 // The second walk and the encoding in one: slices the loaded, estimated input
 // in the state's mode and streams each chip's frames into its sink (chip 1 is
 // encoded in every run, also in single-chip mode), retuned when an SSG or a
 // target clock asks for it (counts then tells what the retuning did). The sinks hold the last
 // bytes until they are flushed. Returns where the slicing walk stopped.
 vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
-                             RetuneCounts* counts = nullptr);
+                             RetuneCounts* counts = nullptr, StreamSizes* sizes = nullptr);
+
+// The same walk into the compact encoders (compact_streams.cpp), which
+// encode_streams chooses for options.compact.
+vgm::WalkStop encode_compact_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+                                     RetuneCounts* counts, StreamSizes* sizes);
