@@ -1,5 +1,5 @@
 // Converts one or two PSG files into a VGM file with the library that
-// --to-vgm will call, and reports how long the conversion took apart from
+// --to-vgm calls, and reports how long the conversion took apart from
 // the reading and writing: time the whole program against `cat` on the same
 // PSG for the figure a user sees.
 //

@@ -1,9 +1,11 @@
 #include "driver/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/option_values.h"
@@ -64,6 +66,21 @@ bool set_timing(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
+bool set_to_vgm(const std::string& /*value*/, CommandLine& line) {
+  line.to_vgm.asked = true;
+  return true;
+}
+
+bool set_ym2149(const std::string& /*value*/, CommandLine& line) {
+  line.to_vgm.ym2149 = true;
+  return true;
+}
+
+bool set_force(const std::string& /*value*/, CommandLine& line) {
+  line.to_vgm.force = true;
+  return true;
+}
+
 // --help and --version: the first of them given wins.
 bool set_help(const std::string& /*value*/, CommandLine& line) {
   if (line.action == CommandLine::Action::usage) line.action = CommandLine::Action::help;
@@ -75,7 +92,7 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-constexpr std::array<OptionRow, 9> kOptions{{
+constexpr std::array<OptionRow, 12> kOptions{{
     {"--keep-time", nullptr,
      "Cut the frames by the log's own time: every write lands less than a\n"
      "frame from its time in the log, however long the music, the writes\n"
@@ -115,9 +132,27 @@ constexpr std::array<OptionRow, 9> kOptions{{
      "Convert N files at once, 1 to 64 (default: one per core); each\n"
      "report is still printed whole, in the order of the files.",
      kJobsValues, set_jobs},
+    {"--to-vgm", nullptr,
+     "Convert PSG files back to VGM: song.psg gives song.vgm, song.1.psg\n"
+     "and song.2.psg one two-chip song.vgm, and a folder every .psg file\n"
+     "below it. The chip's clock is --clock (default 1773400), a frame lasts\n"
+     "1 / --rate seconds (default 50 Hz). Files are converted one after the\n"
+     "other; --keep-time, --timing, --ssg and --compact are refused with it.",
+     nullptr, set_to_vgm},
+    {"--ym2149", nullptr, "With --to-vgm: the header names a YM2149 in place of an AY-3-8910.", nullptr,
+     set_ym2149},
+    {"--force", nullptr,
+     "With --to-vgm: replace a VGM file that exists; without it such a file\n"
+     "is kept, and its input fails.",
+     nullptr, set_force},
     {"--help", nullptr, "Print this text, and exit.", nullptr, set_help},
     {"--version", nullptr, "Print the version, and exit.", nullptr, set_version},
 }};
+
+// The options of the conversion of VGM logs, refused with --to-vgm, and
+// those of --to-vgm alone, each refused without it.
+constexpr std::array<const char*, 4> kVgmInputOnly{"--keep-time", "--timing", "--ssg", "--compact"};
+constexpr std::array<const char*, 2> kToVgmOnly{"--ym2149", "--force"};
 
 // "-j, --jobs=N" from the row's names and value.
 std::string shown_names(const OptionRow& row) {
@@ -134,6 +169,22 @@ std::string long_name(const OptionRow& row) {
   const std::string names = row.names;
   const std::size_t comma = names.rfind(',');
   return comma == std::string::npos ? names : names.substr(comma + 1);
+}
+
+bool is_among(const std::string& name, std::span<const char* const> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The first option given that the mode of the run does not take, as one line.
+template <std::size_t N>
+std::string mode_error(const CommandLine& line, const std::array<CLI::Option*, N>& options) {
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (options[i]->count() == 0) continue;
+    const std::string name = long_name(kOptions[i]);
+    if (line.to_vgm.asked && is_among(name, kVgmInputOnly)) return name + ": not with --to-vgm, which reads PSG files";
+    if (!line.to_vgm.asked && is_among(name, kToVgmOnly)) return name + ": only with --to-vgm";
+  }
+  return {};
 }
 
 // The value as given, its control characters escaped, so that it stays one line.
@@ -180,13 +231,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       if (options[i] == given && kOptions[i].value == nullptr) kOptions[i].set("", line);
     }
   }
-  if (line.action == CommandLine::Action::help || line.action == CommandLine::Action::version) return {line.action, {}, {}, 0, {}};
+  if (line.action == CommandLine::Action::help || line.action == CommandLine::Action::version) return {line.action, {}, {}, 0, {}, {}};
   for (std::size_t i = 0; i < kOptions.size() && error.empty(); ++i) {
     if (kOptions[i].value != nullptr && options[i]->count() > 0 && !kOptions[i].set(values[i], line)) {
       error = bad_value_line(kOptions[i], values[i]);
     }
   }
-  if (!error.empty()) return {CommandLine::Action::error, {}, {}, 0, error};
+  if (error.empty()) error = mode_error(line, options);
+  if (!error.empty()) return {CommandLine::Action::error, {}, {}, 0, error, {}};
   line.action = line.paths.empty() ? CommandLine::Action::usage : CommandLine::Action::convert;
   return line;
 }

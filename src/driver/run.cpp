@@ -10,11 +10,13 @@
 #include "driver/parallel_run.h"
 #include "driver/report.h"
 #include "driver/run_inputs.h"
+#include "driver/to_vgm_run.h"
 #include "io/input_paths.h"
 
 namespace {
 
 int convert_paths(const CommandLine& line) {
+  if (line.to_vgm.asked) return convert_to_vgm(line);
   // One file on its own reports as it always has: no name line, no summary.
   if (line.paths.size() == 1 && !is_folder(line.paths[0])) {
     return convert_file(line.paths[0], false, nullptr, line.options).status;

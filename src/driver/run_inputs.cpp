@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::vector<RunInput> expand_folders(const std::vector<std::string>& paths) {
+std::vector<RunInput> expand_folders(const std::vector<std::string>& paths, FileNameTest taken) {
   std::vector<RunInput> inputs;
   ListedFolders listed;
   for (const std::string& path : paths) {
@@ -10,7 +10,7 @@ std::vector<RunInput> expand_folders(const std::vector<std::string>& paths) {
       inputs.push_back({RunInput::Kind::named_file, path, {}, {}});
       continue;
     }
-    const FolderListing listing = list_vgm_files(path, listed);
+    const FolderListing listing = list_files(path, listed, taken);
     for (const PathFailure& failure : listing.failures) {
       inputs.push_back({RunInput::Kind::folder_failure, failure.path, failure.error, {}});
     }

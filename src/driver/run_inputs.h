@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/input_paths.h"
+#include "io/vgm_names.h"
 
 struct RunInput {
   enum class Kind {
@@ -24,8 +25,9 @@ struct RunInput {
   SkippedEntries skipped;
 };
 
-// The paths in the order given, each folder as what its listing found.
-std::vector<RunInput> expand_folders(const std::vector<std::string>& paths);
+// The paths in the order given, each folder as what its listing found: the
+// files whose names pass taken (VGM logs by default).
+std::vector<RunInput> expand_folders(const std::vector<std::string>& paths, FileNameTest taken = has_vgm_name);
 
 // False for what a folder left alone: it is no file, converted or failed.
 bool is_counted(const RunInput& input);

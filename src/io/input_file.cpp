@@ -167,3 +167,9 @@ LoadResult load_input(InputBytes& bytes, const std::string& path) {
   if (starts_gzip(start)) return read_gzip(input.file.get(), start, input.size, bytes);
   return read_plain(input.file.get(), start, input.size, bytes);
 }
+
+LoadResult load_plain_input(InputBytes& bytes, const std::string& path) {
+  const OpenedInput input = open_input(path);
+  if (!input.file) return input.failure;
+  return read_plain(input.file.get(), {}, input.size, bytes);
+}

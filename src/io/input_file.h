@@ -40,3 +40,7 @@ struct LoadResult {
 // A file that begins with the gzip magic (0x1F 0x8B), whatever its name, is
 // inflated as it is read, and bytes holds the VGM file it carries (see gzip_input.h).
 LoadResult load_input(InputBytes& bytes, const std::string& path);
+
+// The file's bytes as they are, gzip magic or not, with the same checks: the
+// input of the conversion back to VGM, a PSG file, is never compressed.
+LoadResult load_plain_input(InputBytes& bytes, const std::string& path);

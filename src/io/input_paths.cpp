@@ -44,7 +44,8 @@ SkippedKind kind_of(fs::file_type type) {
 // recursion, so that the depth of a tree costs no stack.
 class FolderWalk {
  public:
-  FolderWalk(const fs::path& root, ListedFolders& listed) : root_(root), pending_{root}, listed_(listed) {}
+  FolderWalk(const fs::path& root, ListedFolders& listed, FileNameTest taken)
+      : root_(root), pending_{root}, listed_(listed), taken_(taken) {}
 
   FolderListing run() {
     while (!pending_.empty()) {
@@ -85,7 +86,7 @@ class FolderWalk {
     if (!to_utf8(entry.path(), utf8)) {
       return fail(entry.path().parent_path(), std::make_error_code(std::errc::illegal_byte_sequence));
     }
-    if (has_vgm_name(utf8)) listing_.files.push_back(std::move(utf8));
+    if (taken_(utf8)) listing_.files.push_back(std::move(utf8));
   }
 
   // The type of what entry names, links followed, and whether it is a link.
@@ -114,6 +115,7 @@ class FolderWalk {
   fs::path root_;
   std::vector<fs::path> pending_;
   ListedFolders& listed_;
+  FileNameTest taken_;
   FolderListing listing_;
   std::map<std::string, std::array<unsigned, kSkippedKinds>> skipped_;  // in byte order of the folders
 };
@@ -126,7 +128,11 @@ bool is_folder(const std::string& path) {
 }
 
 FolderListing list_vgm_files(const std::string& folder, ListedFolders& listed) {
-  return FolderWalk(file_system_path(folder), listed).run();
+  return list_files(folder, listed, has_vgm_name);
+}
+
+FolderListing list_files(const std::string& folder, ListedFolders& listed, FileNameTest taken) {
+  return FolderWalk(file_system_path(folder), listed, taken).run();
 }
 
 FolderListing list_vgm_files(const std::string& folder) {

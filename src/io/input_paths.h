@@ -1,8 +1,8 @@
 #pragma once
 // The input files a folder holds: every regular file below it, at any depth,
-// whose name ends in ".vgm" or ".vgz" in any letter case, in byte order of
-// their UTF-8 paths, so that a run over the same folder goes the same way on
-// every system. Symbolic links met inside the folder are followed to files
+// whose name ends in ".vgm" or ".vgz" (or ".psg", as FileNameTest chooses)
+// in any letter case, in byte order of their UTF-8 paths, so that a run over
+// the same folder goes the same way on every system. Symbolic links met inside the folder are followed to files
 // but not to folders, so that a link to an ancestor cannot loop; the folder
 // named by the caller is followed if it is a link, since that is the folder
 // asked for. A folder met a second time (a bind mount, a junction, the same
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -51,3 +52,9 @@ using ListedFolders = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 // read are added to it.
 FolderListing list_vgm_files(const std::string& folder, ListedFolders& listed);
 FolderListing list_vgm_files(const std::string& folder);
+
+// True for the names of the files a listing takes: has_vgm_name by default.
+using FileNameTest = bool (*)(std::string_view name);
+
+// The same, for the files whose names pass taken (has_psg_name: PSG files).
+FolderListing list_files(const std::string& folder, ListedFolders& listed, FileNameTest taken);

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kVgzEnding = ".vgz";
 constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
+constexpr std::string_view kPsgEnding = ".psg";
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -24,3 +25,5 @@ bool has_vgm_name(std::string_view name) {
 }
 
 bool has_vgz_name(std::string_view name) { return ends_with_any_case(name, kVgzEnding); }
+
+bool has_psg_name(std::string_view name) { return ends_with_any_case(name, kPsgEnding); }

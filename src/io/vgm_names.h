@@ -1,8 +1,9 @@
 #pragma once
 // Which file names are VGM logs: ".vgm", and ".vgz" for the gzip-compressed
 // ones, in any letter case. The folder listing takes files by these names,
-// and the naming of outputs turns a ".vgz" into the ".vgm" it holds.
-// Includes nothing of the project.
+// and the naming of outputs turns a ".vgz" into the ".vgm" it holds. The
+// conversion back to VGM takes ".psg" files the same way. Includes nothing
+// of the project.
 
 #include <string_view>
 
@@ -10,3 +11,5 @@
 bool has_vgm_name(std::string_view name);
 // True when name ends in ".vgz", in any letter case.
 bool has_vgz_name(std::string_view name);
+// True when name ends in ".psg", in any letter case.
+bool has_psg_name(std::string_view name);

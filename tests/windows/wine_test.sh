@@ -179,6 +179,21 @@ gzip -c "$inputs/demo.vgm" >"$linked/real/song.vgz"
 ln -s real "$linked/link"
 same_run_as_linux "linked-folder" "$linked" real/song.vgm link/song.vgz
 
+# --to-vgm: the Linux build's PSG files back to VGM, one alone and a pair
+# found in a folder; then again beside the VGM files written, which are kept.
+psgs="$work/psgs"
+mkdir -p "$psgs/pair"
+cp "$work/demo/linux/demo.psg" "$psgs/demo.psg"
+cp "$work/bench-60-dual/linux/bench-60-dual.1.psg" "$work/bench-60-dual/linux/bench-60-dual.2.psg" "$psgs/pair/"
+same_run_as_linux "to-vgm" "$psgs" --to-vgm demo.psg pair
+same_run_as_linux "to-vgm-kept" "$work/to-vgm/linux" --to-vgm --ym2149 --rate=60 demo.psg pair
+if cmp -s "$work/to-vgm/windows/demo.vgm" "$work/to-vgm/linux/demo.vgm" && grep -qx 'wrote pair/bench-60-dual.vgm' "$work/to-vgm/windows/.out" &&
+  grep -qx 'demo.vgm exists: not replaced (--force replaces it)' "$work/to-vgm-kept/windows/.out"; then
+  pass
+else
+  fail "--to-vgm: $(cat "$work/to-vgm/windows/.out" "$work/to-vgm-kept/windows/.out")"
+fi
+
 # Windows finds a name in any letter case, letters outside ASCII too:
 # Song.vgm and song.vgz write one song.psg, Äpfel.vgm and äpfel.vgz one
 # äpfel.psg, and the second of each fails.
