@@ -90,17 +90,22 @@ void check_frames(const ConversionState& state, FrameChecker& frames) { slice_re
 
 // Checks a PSG file as it streams by, never handed an empty piece: the
 // preamble, then register/value pairs with registers below 0x80 and 0xFF
-// frame separators, nothing else; a separator always has writes after it,
-// unless the last frame holds none (frames that make a PSG kept in time
-// last as long as the log; an SSG's frame of prescaler writes alone).
+// frame separators, and in a compact stream 0xFE n skip codes (n from 1),
+// nothing else; a separator always has writes after it, unless the last
+// frame holds none (frames that make a PSG kept in time last as long as the
+// log; an SSG's frame of prescaler writes alone; a compact frame whose
+// writes changed nothing).
 class CheckingSink final : public PsgSink {
  public:
+  explicit CheckingSink(bool compact) : compact_(compact) {}
+
   std::uint64_t size = 0;
 
   void check_end(bool last_frame_empty) const {
     require(size >= psg::kPreamble.size());
     if (size > kLargestStreamChecked) return;
-    require(!expecting_value_ && (size == psg::kPreamble.size() || !ends_with_separator_ || last_frame_empty));
+    require(!expecting_value_ && !expecting_skip_);
+    require(size == psg::kPreamble.size() || !ends_with_separator_ || last_frame_empty || compact_);
   }
 
  private:
@@ -116,6 +121,16 @@ class CheckingSink final : public PsgSink {
     }
   }
   void check_stream_byte(std::uint8_t byte) {
+    if (expecting_skip_) {
+      require(byte != 0);
+      expecting_skip_ = false;
+      return;
+    }
+    if (compact_ && !expecting_value_ && byte == 0xFE) {
+      expecting_skip_ = true;
+      ends_with_separator_ = true;
+      return;
+    }
     ends_with_separator_ = !expecting_value_ && byte == 0xFF;
     if (expecting_value_ || ends_with_separator_) {
       expecting_value_ = false;  // the value byte may be anything
@@ -125,19 +140,26 @@ class CheckingSink final : public PsgSink {
     expecting_value_ = true;
   }
 
+  bool compact_;
   bool expecting_value_ = false;
+  bool expecting_skip_ = false;
   bool ends_with_separator_ = false;
 };
 
 class CheckingOutputs final : public PsgOutputs {
  public:
-  PsgSink& open(const std::string& /*name*/) override { return sinks.emplace_back(); }
+  explicit CheckingOutputs(bool compact) : compact_(compact) {}
+
+  PsgSink& open(const std::string& /*name*/) override { return sinks.emplace_back(compact_); }
   std::optional<OutputFailure> close_all() override {
     for (CheckingSink& sink : sinks) sink.flush();
     return std::nullopt;
   }
 
   std::deque<CheckingSink> sinks;
+
+ private:
+  bool compact_;
 };
 
 // gzip input is inflated as the command line inflates a .vgz file, to at
@@ -180,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!load(input->file, state.file_bytes)) return 0;
   state.single_name = "out.psg";
   state.dual_names = {"out.1.psg", "out.2.psg"};
-  CheckingOutputs outputs;
+  CheckingOutputs outputs(state.options.compact);
   if (convert_loaded(state, outputs) != 0) return 0;
   require(outputs.sinks.size() == (state.dual ? 2U : 1U));
   FrameChecker frames(state);
@@ -188,7 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t chip = 0; chip < outputs.sinks.size(); ++chip) {
     const CheckingSink& sink = outputs.sinks[chip];
     sink.check_end(frames.last_frame_empty[chip]);
-    require(sink.size == psg::kPreamble.size() + frames.expected_size[chip]);
+    const std::uint64_t plain = psg::kPreamble.size() + frames.expected_size[chip];
+    // A compact stream restates at most the 13 registers it compares at the
+    // loop frame, in a frame of its own at most, and is otherwise no longer.
+    require(state.options.compact ? sink.size <= plain + 2 * 13 + 1 : sink.size == plain);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The options of a fuzz input: its first bytes, in front of the VGM (or
-// gzip) bytes, choose any of --keep-time, --ssg, --clock=, --rate= and
-// --timing, with values drawn from the bytes that follow:
+// gzip) bytes, choose any of --keep-time, --ssg, --clock=, --rate=,
+// --timing and --compact, with values drawn from the bytes that follow:
 //
 //   1 byte    flags (Flag)
 //   4 bytes   with --clock=: Hz, little-endian, its top two bits dropped: 0 is
@@ -22,7 +22,7 @@
 
 namespace fuzz_options {
 
-enum Flag : std::uint8_t { kKeepTime = 1, kSsg = 2, kClock = 4, kRate = 8, kTiming = 16 };
+enum Flag : std::uint8_t { kKeepTime = 1, kSsg = 2, kClock = 4, kRate = 8, kTiming = 16, kCompact = 32 };
 
 struct Choice {
   std::uint8_t flags = 0;
@@ -72,6 +72,7 @@ inline std::optional<Parsed> parse(std::span<const std::uint8_t> input) {
   if ((flags & kKeepTime) != 0) parsed.options.emplace_back("--keep-time");
   if ((flags & kSsg) != 0) parsed.options.emplace_back("--ssg");
   if ((flags & kTiming) != 0) parsed.options.emplace_back("--timing");
+  if ((flags & kCompact) != 0) parsed.options.emplace_back("--compact");
   if ((flags & kClock) != 0) {
     const auto low = take_u16();
     const auto high = take_u16();

@@ -126,6 +126,13 @@ void add_mode_seeds(Seeds& seeds) {
   seeds.emplace_back("rate-slowest-keep-time.vgm",
                      with_options({.flags = fuzz_options::kKeepTime | fuzz_options::kRate, .thousandths = 1},
                                   music(6, false, true, 3).end().build()));
+  seeds.emplace_back("compact-loop-dual.vgm",
+                     with_options({.flags = fuzz_options::kCompact}, music(40, true, false, 9).end().build()));
+  VgmBuilder compact_ssg;
+  compact_ssg.opn(0x44, 3993600).opn_write(0x55, 0x2D, 0);
+  seeds.emplace_back("compact-ssg-keep-time.vgm",
+                     with_options({.flags = fuzz_options::kCompact | fuzz_options::kSsg | fuzz_options::kKeepTime},
+                                  ssg_music(0x55, 12, 3, compact_ssg).end().build()));
 }
 
 }  // namespace

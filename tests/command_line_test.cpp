@@ -25,7 +25,7 @@ TEST(ParseOptions, GoodValues) {
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {{"a.vgm"}, {}, 0, {"a.vgm"}},  // nothing asked: the specified conversion, jobs for every core
+      {{"a.vgm"}, {}, 0, {"a.vgm"}},  // nothing asked: the plain conversion, jobs for every core
       {{"--rate=50", "a.vgm"}, {false, 50.0, false}, 0, {"a.vgm"}},
       {{"--rate", "48.828", "a.vgm"}, {false, 48.828, false}, 0, {"a.vgm"}},
       {{"--rate=44100", "a.vgm"}, {false, 44100.0, false}, 0, {"a.vgm"}},  // one sample a frame

@@ -23,7 +23,7 @@ TEST(CommandLength, MatchesTheOpcodeTable) {
   for (const Case& c : cases) EXPECT_EQ(vgm::command_length(c.opcode), c.length) << std::hex << +c.opcode;
 }
 
-// The whole set adds the rest of VGM 1.71 to the specified commands, whose
+// The whole set adds the rest of VGM 1.71 to the classic commands, whose
 // lengths it keeps.
 TEST(CommandLength, TheWholeSetAddsTheRestOfTheFormat) {
   struct Case {
@@ -53,11 +53,11 @@ TEST(CommandLength, TheWholeSetAddsTheRestOfTheFormat) {
 
 TEST(CommandSet, TheModesReadTheWholeSetAndTheDefaultTheSpecifiedOne) {
   using enum vgm::CommandSet;
-  EXPECT_EQ(vgm::command_set(ConversionOptions{}), specified);
+  EXPECT_EQ(vgm::command_set(ConversionOptions{}), classic);
   EXPECT_EQ(vgm::command_set(ConversionOptions{.keep_time = true}), whole);
   EXPECT_EQ(vgm::command_set(ConversionOptions{.ssg = true}), whole);
   EXPECT_EQ(vgm::command_set(ConversionOptions{.frame_rate = 50.0, .timing = true, .target_clock = 1000000}),
-            specified);
+            classic);
 }
 
 // One decoded command, as the walk hands it to its handler.
@@ -240,7 +240,7 @@ TEST(WalkCommands, NeverReadsPastTheDataOrTheFile) {
 }
 
 // The commands only the whole set reads, between two writes: decoded there
-// by their lengths, the writes after them still read; the specified set
+// by their lengths, the writes after them still read; the classic set
 // stops at each as at an unknown opcode.
 TEST(WalkCommands, TheWholeSetReadsPastWhatTheSpecifiedSetStopsAt) {
   struct Case {

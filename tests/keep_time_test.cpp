@@ -60,8 +60,8 @@ constexpr std::uint8_t FF = 0xFF;
 struct Case {
   const char* what;
   VgmBuilder vgm;
-  std::vector<Bytes> specified;  // the files as the wait-by-wait cut has always written them
-  std::vector<Figures> specified_figures;
+  std::vector<Bytes> wait_by_wait;  // the files as the wait-by-wait cut has always written them
+  std::vector<Figures> default_figures;
   std::vector<Bytes> kept;  // with --keep-time
   std::vector<Figures> kept_figures;
 };
@@ -160,12 +160,12 @@ TEST(KeepTime, FaultLogsInBothModes) {
   for (const Case& c : fault_logs()) {
     SCOPED_TRACE(c.what);
     const Bytes file = c.vgm.build();
-    const Converted specified = convert(file, false);
-    EXPECT_EQ(specified.files, c.specified);
+    const Converted wait_by_wait = convert(file, false);
+    EXPECT_EQ(wait_by_wait.files, c.wait_by_wait);
     const Converted kept = convert(file, true);
     EXPECT_EQ(kept.files, c.kept);
     for (std::size_t chip = 0; chip < c.kept.size(); ++chip) {
-      expect_figures(specified.figures, chip, c.specified_figures[chip]);
+      expect_figures(wait_by_wait.figures, chip, c.default_figures[chip]);
       expect_figures(kept.figures, chip, c.kept_figures[chip]);
       // Within one frame, whatever the log.
       EXPECT_GT(kept.figures.chips[chip].earliest, -kPeriod);
@@ -245,8 +245,8 @@ TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
   // The wait-by-wait cut on the same log: no write is lost, but the long
   // pauses round, and the frames end with the last tick.
   state.options.keep_time = false;
-  const TimingFigures specified = measure_timing(state);
-  EXPECT_EQ(specified.chips[0].missing(), 0U);
+  const TimingFigures wait_by_wait = measure_timing(state);
+  EXPECT_EQ(wait_by_wait.chips[0].missing(), 0U);
 }
 
 TEST(KeepTime, BurstsAcrossAFrameEdgeStayTogether) {

@@ -1,10 +1,10 @@
 #pragma once
-// What a run asks of each conversion beyond the specified one. The command
+// What a run asks of each conversion beyond the plain one. The command
 // line and the web page fill it in; the stages read it from the state.
 
 #include <cstdint>
 
-// All off by default: the specified conversion.
+// All off by default: the plain conversion.
 struct ConversionOptions {
   bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
   double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate

@@ -1,4 +1,7 @@
 #pragma once
+// The PSG file: its 17-byte preamble in front of each chip's stream, and the
+// outputs on disk, each written under a temporary name and renamed into
+// place whole, all of a conversion's or none.
 
 #include <array>
 #include <cstdint>

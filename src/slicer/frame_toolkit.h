@@ -237,7 +237,7 @@ vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& sl
   if (vgm::command_set(state) == vgm::CommandSet::whole) {
     return walk_split_at_loop_point<vgm::CommandSet::whole>(state, slicer);
   }
-  return walk_split_at_loop_point<vgm::CommandSet::specified>(state, slicer);
+  return walk_split_at_loop_point<vgm::CommandSet::classic>(state, slicer);
 }
 
 // The slicing walk of any rule over the sound data, taking its writes from

@@ -1,4 +1,6 @@
 #pragma once
+// The second half of the timing stage: the frame period from the intervals
+// the first walk counted.
 
 #include "core/conversion_state.h"
 #include "timing/histogram.h"

@@ -22,18 +22,18 @@ enum class CommandKind : std::uint8_t {
   data_block,  // 0x67: 67 66 tt, a 32-bit little-endian size, then that many bytes
 };
 
-// Which commands a walk reads. The default conversion reads the specified
+// Which commands a walk reads. The default conversion reads the classic
 // subset and stops at any other command; --ssg and --keep-time read every
 // command of VGM 1.71, so that a log that carries its samples in data blocks
 // ahead of the music, as YM2610 logs do, still converts.
 enum class CommandSet : std::uint8_t {
-  specified,  // the default's table: stops at data blocks and most stream commands
-  whole,      // every command of VGM 1.71
+  classic,  // the default's table: stops at data blocks and most stream commands
+  whole,    // every command of VGM 1.71
 };
 
 // Decided once, from the options: every walk of a conversion reads the same set.
 constexpr CommandSet command_set(const ConversionOptions& options) {
-  return options.ssg || options.keep_time ? CommandSet::whole : CommandSet::specified;
+  return options.ssg || options.keep_time ? CommandSet::whole : CommandSet::classic;
 }
 inline CommandSet command_set(const ConversionState& state) { return command_set(state.options); }
 
@@ -53,13 +53,13 @@ struct OpcodeRange {
   // Fixed waits: their samples. Short waits: added to the low nibble, so
   // that 0x70-0x7F wait 1 to 16 samples and 0x81-0x8F 1 to 15.
   std::uint16_t samples = 0;
-  CommandSet set = CommandSet::specified;  // whole: read by --ssg and --keep-time only
+  CommandSet set = CommandSet::classic;  // whole: read by --ssg and --keep-time only
 };
 
 using enum CommandKind;
 using enum CommandSet;
 
-// The rows marked whole are outside the specified subset: the default stops
+// The rows marked whole are outside the classic subset: the default stops
 // at them as at an unknown opcode. Every opcode not listed is unknown to both.
 inline constexpr std::array<OpcodeRange, 23> kOpcodeRanges{{
     {0x30, 0x3F, 2, skip},                   // reserved, one operand
@@ -87,7 +87,7 @@ inline constexpr std::array<OpcodeRange, 23> kOpcodeRanges{{
     {0xE0, 0xFF, 5, skip, 0, whole},         // seek in the PCM data bank; other chips' commands
 }};
 
-constexpr bool reads(CommandSet set, const OpcodeRange& range) { return range.set == specified || set == whole; }
+constexpr bool reads(CommandSet set, const OpcodeRange& range) { return range.set == classic || set == whole; }
 
 constexpr std::array<OpcodeInfo, 256> build_opcode_lookup(CommandSet set) {
   std::array<OpcodeInfo, 256> lookup{};
@@ -105,8 +105,8 @@ constexpr std::array<OpcodeInfo, 256> build_opcode_lookup(CommandSet set) {
 }  // namespace detail
 
 // Indexed by opcode; built from the table above at compile time: the
-// specified subset, and every command.
-inline constexpr std::array<OpcodeInfo, 256> kOpcodeLookup = detail::build_opcode_lookup(CommandSet::specified);
+// classic subset, and every command.
+inline constexpr std::array<OpcodeInfo, 256> kOpcodeLookup = detail::build_opcode_lookup(CommandSet::classic);
 inline constexpr std::array<OpcodeInfo, 256> kWholeOpcodeLookup = detail::build_opcode_lookup(CommandSet::whole);
 
 template <CommandSet kSet>
@@ -120,7 +120,7 @@ constexpr const std::array<OpcodeInfo, 256>& opcode_lookup() {
 
 // Length in bytes, opcode included, of a recognised command (of a data
 // block, the bytes before its data); 0 for any other opcode.
-constexpr std::uint8_t command_length(std::uint8_t opcode, CommandSet set = CommandSet::specified) {
+constexpr std::uint8_t command_length(std::uint8_t opcode, CommandSet set = CommandSet::classic) {
   return (set == CommandSet::whole ? kWholeOpcodeLookup : kOpcodeLookup)[opcode].length;
 }
 
@@ -138,7 +138,7 @@ inline constexpr std::uint8_t kWaitOpcode = 0x61;
 
 // Samples at 44100 Hz of a wait command (0x61, 0x62, 0x63, 0x70-0x7F, and
 // 0x81-0x8F in the whole set) whose bytes start at command.
-template <CommandSet kSet = CommandSet::specified>
+template <CommandSet kSet = CommandSet::classic>
 std::uint32_t wait_samples(const std::uint8_t* command) {
   if (command[0] == kWaitOpcode) return static_cast<std::uint32_t>(command[1] | command[2] << 8U);  // 0x0372 = 882
   return opcode_lookup<kSet>()[command[0]].samples;
@@ -365,7 +365,7 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
 // (the interval count, the slicing, and the slicer's second look at a frame
 // too long for its buffer) decodes commands through this function alone.
 //
-// kSet says which commands it reads (CommandSet): a walk of the specified
+// kSet says which commands it reads (CommandSet): a walk of the classic
 // subset is compiled without a test for the commands it does not read. A
 // data block is skipped whole, so a walk whose end lies inside its data ends
 // past it; one whose data runs past the loaded bytes ends the walk as a
@@ -387,7 +387,7 @@ template <WalkHandler Handler>
 WalkStop walk_commands(CommandSet set, std::span<const std::uint8_t> bytes, std::uint64_t from, std::uint64_t to,
                        Handler& handler) {
   if (set == CommandSet::whole) return walk_commands<CommandSet::whole>(bytes, from, to, handler);
-  return walk_commands<CommandSet::specified>(bytes, from, to, handler);
+  return walk_commands<CommandSet::classic>(bytes, from, to, handler);
 }
 
 // The walk over the sound data, from data_pos up to end_pos, reading the
