@@ -451,7 +451,7 @@ async function convertAgain(title, change) {
   const before = await section.getAttribute("data-conversions");
   await change(section);
   await page.waitForFunction(([name, count]) => [...document.querySelectorAll(".result")]
-    .find((n) => n.querySelector("h2").textContent === name)?.dataset.conversions !== count, [title, before]);
+    .find((n) => n.querySelector("h2").textContent === name)?.getAttribute("data-conversions") !== count, [title, before]);
   return shownConversion(section);
 }
 async function shownConversion(section) {
