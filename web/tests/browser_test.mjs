@@ -806,6 +806,28 @@ check("a setting changed while another file converts: each report is its own fil
   assert.equal(reports["busy 2.vgm"], commandLine("busy 2.vgm").report);
 });
 
+// The compact setting converts again as --compact does, its report line
+// included, and "Download all" then holds the compact files.
+const compactFiles = ["demo.vgm", "two chips.vgm"];
+const compactRuns = Object.fromEntries(compactFiles.map((file) => [file, commandLine(file, ["--compact"])]));
+for (const file of compactFiles) {
+  const shown = await convertAgain(file, (section) => section.getByLabel("Compact: leave out the writes that change nothing").check());
+  check(`${file}: the compact setting converts again as --compact does`, () => {
+    sameAsCommandLine(shown, compactRuns[file]);
+    assert.match(shown.report, /^compact: .* holds \d+ bytes/m);
+  });
+}
+const [compactDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
+const compactUnzipped = path.join(work, "download-all-compact");
+execFileSync("unzip", ["-q", await compactDownload.path(), "-d", compactUnzipped]);
+const plainBytes = new Map(compactFiles.flatMap((file) => expected[file].outputs.map((psg) => [psg.name, psg.bytes])));
+check(`"Download all" then holds the compact files`, () => {
+  for (const psg of compactFiles.flatMap((file) => compactRuns[file].outputs)) {
+    assert.ok(fs.readFileSync(path.join(compactUnzipped, psg.name)).equals(psg.bytes), psg.name);
+    assert.ok(!psg.bytes.equals(plainBytes.get(psg.name)), `${psg.name} is the plain stream`);
+  }
+});
+
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.
 await page.setViewportSize({ width: 360, height: 800 });
 const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
