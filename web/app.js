@@ -5,8 +5,9 @@
 // its conversion (plots.js), and a player with the music drawn (player.js,
 // roll.js). The mode and the frame rate are settings of each file, as
 // --keep-time and --rate are on the command line, and so are the machine the
-// music is for (--clock) and, in a file that holds one, the SSG of an OPN
-// chip (--ssg) (settings.js): changing one converts the file again. A PSG
+// music is for (--clock), the compact stream (--compact) and, in a file that
+// holds one, the SSG of an OPN chip (--ssg) (settings.js): changing one
+// converts the file again. A PSG
 // file is opened in a player as it is, and offered as a VGM file. Uses every
 // other script of the page.
 "use strict";
@@ -34,7 +35,7 @@ async function convertOrOpen(file, path, section) {
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
   const psg = /\.psg$/i.test(path);
-  const settings = { keepTime: false, rate: 0, ssg: false, clock: 0 };
+  const settings = { keepTime: false, rate: 0, ssg: false, clock: 0, compact: false };
   const result = await ask(psg ? { type: "open", file } : { type: "convert", file, name: path, settings });
   if (result.failure) {
     showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);

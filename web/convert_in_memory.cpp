@@ -6,11 +6,12 @@
 //
 // The input is loaded as the command line loads a file: gzip by its first two
 // bytes, whatever its name, with the same limits and the same failure lines.
-// The page chooses the mode (keep the log's time or not) and the frame rate
-// (0: the estimate) as the command line's --keep-time and --rate do. After a
-// conversion it reads the timing of both modes at that rate, in the command
-// line's --timing words and as a profile of where the writes landed over the
-// log, and each chip's loop frame as the slicing marked it. It chooses, as
+// The page chooses the mode (keep the log's time or not), the frame rate
+// (0: the estimate) and the compact stream as the command line's
+// --keep-time, --rate and --compact do. After a conversion it reads the
+// timing of both modes at that rate, in the command line's --timing words
+// and as a profile of where the writes landed over the log, and each chip's
+// loop frame as the slicing marked it. It chooses, as
 // --ssg and --clock do, the SSG of an OPN chip in place of the AY-3-8910
 // writes and the clock the periods are retuned for; it learns from each
 // conversion which OPN chip's SSG the file holds, to offer it, and which
@@ -260,10 +261,11 @@ extern "C" {
 
 // keep_time: 1 to keep the log's time; rate: Hz to slice at, 0 for the
 // estimate; ssg: 1 to convert the SSG of an OPN chip; clock: Hz to retune
-// the periods for, 0 for the file's own. Returns the exit status, or -1 for
-// a rate --rate or a clock --clock refuses.
+// the periods for, 0 for the file's own; compact: 1 to leave out the writes
+// that change nothing. Returns the exit status, or -1 for a rate --rate or a
+// clock --clock refuses.
 int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int keep_time, double rate, int ssg,
-               std::uint32_t clock) {
+               std::uint32_t clock, int compact) {
   last = Conversion{};
   if (!valid_rate(rate) || !valid_clock(clock)) return last.status = -1;
   ConversionOptions options;
@@ -271,6 +273,7 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   options.frame_rate = rate;
   options.ssg = ssg != 0;
   options.target_clock = clock;
+  options.compact = compact != 0;
   last.status = convert_guarded({data, size}, name, options);
   std::fflush(stdout);
   return last.status;

@@ -1,6 +1,7 @@
 // The settings of one file's conversion, as the command line's options: the
 // mode (--keep-time), the frame rate (--rate), the machine played on
-// (--clock) and, in a file that holds one, the SSG of an OPN chip (--ssg).
+// (--clock), the compact stream (--compact) and, in a file that holds one,
+// the SSG of an OPN chip (--ssg).
 // Each widget calls update(change) with what was chosen; what a change does
 // is the page flow's (app.js). A typed rate or clock is read by the engine,
 // by the command line's own rule, and refused with its words. Uses
@@ -23,8 +24,19 @@ function conversionSettings(settings, result, update) {
   box.append(element("legend", {}, "Convert with"));
   const clock = clockSetting(id, result, settings, update);
   box.append(modeSetting(id, settings, update), rateSetting(id, result, update), clock.setting);
+  box.append(compactSetting(id, settings, update));
   if (result.ssgChip) box.append(chipSetting(id, settings, result.ssgChip, update));
   return { box, showOwn: clock.showOwn };
+}
+
+// The compact stream, as --compact: the same sound in fewer bytes.
+function compactSetting(id, settings, update) {
+  const box = element("input", { type: "checkbox", id: `${id}-compact` });
+  box.checked = settings.compact;
+  box.addEventListener("change", () => update({ compact: box.checked }));
+  const setting = element("span", { class: "setting checkbox" });
+  setting.append(box, element("label", { for: box.id }, "Compact: leave out the writes that change nothing"));
+  return setting;
 }
 
 // The mode, as --keep-time.

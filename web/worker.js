@@ -204,10 +204,11 @@ async function readInto(module, file, pointer) {
 // Converts the file as the command line converts one of that name (passed as
 // UTF-8 with its terminating zero): a file's own name, or its path from a
 // dropped folder's parent; the report as it prints it.
-// settings: { keepTime, rate, ssg, clock }, rate 0 for the estimate, ssg for
-// the SSG of an OPN chip (as --ssg), clock the Hz to retune for (as --clock),
-// 0 for the file's own.
-async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0 } = {}) {
+// settings: { keepTime, rate, ssg, clock, compact }, rate 0 for the
+// estimate, ssg for the SSG of an OPN chip (as --ssg), clock the Hz to
+// retune for (as --clock), 0 for the file's own, compact for the writes that
+// change nothing left out (as --compact).
+async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0, compact = false } = {}) {
   report = [];
   let status = 1;
   let milliseconds = 0;
@@ -216,7 +217,8 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     input = allocate(module, file.size);
     await readInto(module, file, input);
     const started = performance.now();
-    status = withString(module, name, (text) => module._td_convert(input, file.size, text, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock));
+    status = withString(module, name, (text) => module._td_convert(input, file.size, text, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock,
+      compact ? 1 : 0));
     milliseconds = performance.now() - started;
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();

@@ -451,7 +451,7 @@ async function convertAgain(title, change) {
   const before = await section.getAttribute("data-conversions");
   await change(section);
   await page.waitForFunction(([name, count]) => [...document.querySelectorAll(".result")]
-    .find((n) => n.querySelector("h2").textContent === name)?.dataset.conversions !== count, [title, before]);
+    .find((n) => n.querySelector("h2").textContent === name)?.getAttribute("data-conversions") !== count, [title, before]);
   return shownConversion(section);
 }
 async function shownConversion(section) {
@@ -804,6 +804,28 @@ check("a setting changed while another file converts: each report is its own fil
   assert.equal(reports["changed.vgm"], commandLine("changed.vgm", ["--keep-time"]).report);
   assert.equal(reports["busy 1.vgm"], commandLine("busy 1.vgm").report);
   assert.equal(reports["busy 2.vgm"], commandLine("busy 2.vgm").report);
+});
+
+// The compact setting converts again as --compact does, its report line
+// included, and "Download all" then holds the compact files.
+const compactFiles = ["demo.vgm", "two chips.vgm"];
+const compactRuns = Object.fromEntries(compactFiles.map((file) => [file, commandLine(file, ["--compact"])]));
+for (const file of compactFiles) {
+  const shown = await convertAgain(file, (section) => section.getByLabel("Compact: leave out the writes that change nothing").check());
+  check(`${file}: the compact setting converts again as --compact does`, () => {
+    sameAsCommandLine(shown, compactRuns[file]);
+    assert.match(shown.report, /^compact: .* holds \d+ bytes/m);
+  });
+}
+const [compactDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-all")]);
+const compactUnzipped = path.join(work, "download-all-compact");
+execFileSync("unzip", ["-q", await compactDownload.path(), "-d", compactUnzipped]);
+const plainBytes = new Map(compactFiles.flatMap((file) => expected[file].outputs.map((psg) => [psg.name, psg.bytes])));
+check(`"Download all" then holds the compact files`, () => {
+  for (const psg of compactFiles.flatMap((file) => compactRuns[file].outputs)) {
+    assert.ok(fs.readFileSync(path.join(compactUnzipped, psg.name)).equals(psg.bytes), psg.name);
+    assert.ok(!psg.bytes.equals(plainBytes.get(psg.name)), `${psg.name} is the plain stream`);
+  }
 });
 
 // Readable at 360 px: nothing wider than the screen but the reports, which scroll.

@@ -307,11 +307,13 @@ export async function checkPlayers({ page, check, linuxBuild, work, expected, ps
   await page.emulateMedia({ colorScheme: "light" });
 }
 
-// Every control of a player is reached with Tab.
+// Every control of a player is reached with Tab, from the first control of
+// its file's section: the files above it, each with its own settings and
+// downloads, are not walked through.
 async function checkKeyboard(page, check, section) {
   const controls = await section.locator(".player button, .player input, .player select").evaluateAll((nodes) =>
     nodes.map((node, i) => (node.dataset.tabCheck = String(i))));
-  await page.focus("#files");
+  await section.locator("a, button, input, select").first().focus();
   const reached = new Set();
   for (let i = 0; i < 400 && reached.size < controls.length; i++) {
     await page.keyboard.press("Tab");
