@@ -3,7 +3,8 @@
 Usage: measure.py BUILD_DIR [100k] [10m] [64m] [256m] [wide]
 
 "wide" is a 4 MB two-chip file whose output is over 100 times its size. The
-last column is the time of --keep-time against the default slicing.
+last columns are the time of --keep-time against the default slicing, and the
+time and size of --compact against the plain stream.
 """
 import os
 import re
@@ -50,19 +51,23 @@ def main():
             subprocess.run([make_vgm, path, str(SIZES[name])] + shape, check=True)
         size = os.path.getsize(path)
         copy_time, _ = median_run(["/bin/cat", path], RUNS[name], os.path.join(work, "copy.bin"))
+        outputs = [os.path.join(work, f"song-{name}.{chip}.psg") for chip in (1, 2)]
         convert_time, rss_kb = median_run([tickdump, path], RUNS[name])
+        plain_output = sum(os.path.getsize(psg) for psg in outputs)
         keep_time, _ = median_run([tickdump, "--keep-time", path], RUNS[name])
-        output = sum(os.path.getsize(os.path.join(work, f"song-{name}.{chip}.psg")) for chip in (1, 2))
+        output = sum(os.path.getsize(psg) for psg in outputs)
+        compact_time, _ = median_run([tickdump, "--compact", path], RUNS[name])
+        compact_output = sum(os.path.getsize(psg) for psg in outputs)
         per_byte[name] = convert_time / size
         limit_mb = size / 1e6 + MEMORY_ALLOWANCE_MB
         rows.append((name, size / 1e6, output / 1e6, convert_time * 1e3, copy_time * 1e3, convert_time / copy_time,
                      size / 1e6 / convert_time, convert_time * 1e9 / output, rss_kb / 1024, limit_mb,
-                     keep_time / convert_time))
+                     keep_time / convert_time, compact_time / convert_time, compact_output / plain_output))
     print(f"{'input':>6} {'MB':>7} {'out MB':>7} {'convert ms':>11} {'copy ms':>8} {'ratio':>6} {'MB/s':>6} "
-          f"{'ns/out B':>9} {'peak MB':>8} {'limit MB':>9} {'keep-time x':>12}")
-    for name, mb, out_mb, convert_ms, copy_ms, ratio, rate, ns_out, rss_mb, limit_mb, keep in rows:
+          f"{'ns/out B':>9} {'peak MB':>8} {'limit MB':>9} {'keep-time x':>12} {'compact x':>10} {'compact %':>10}")
+    for name, mb, out_mb, convert_ms, copy_ms, ratio, rate, ns_out, rss_mb, limit_mb, keep, compact, share in rows:
         print(f"{name:>6} {mb:7.1f} {out_mb:7.1f} {convert_ms:11.1f} {copy_ms:8.1f} {ratio:6.2f} {rate:6.0f} "
-              f"{ns_out:9.2f} {rss_mb:8.1f} {limit_mb:9.1f} {keep:12.2f}")
+              f"{ns_out:9.2f} {rss_mb:8.1f} {limit_mb:9.1f} {keep:12.2f} {compact:10.2f} {100 * share:10.1f}")
     if "10m" in per_byte and "256m" in per_byte:
         print(f"time per byte, 256 MB against 10 MB: {per_byte['256m'] / per_byte['10m']:.2f}")
     if "10m" in names:
