@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "vgm/commands.h"
+
 namespace to_vgm {
 
 namespace {
@@ -16,7 +18,6 @@ constexpr std::uint8_t kEnd = 0xFD;
 constexpr std::uint8_t kLoopRegister = 14;
 // An 0xA0 write's register byte keeps bit 7 for the chip: registers 0-127 only.
 constexpr std::uint8_t kHighestRegister = 0x7F;
-constexpr std::uint8_t kAyWrite = 0xA0;
 
 std::string cut_short(std::uint8_t command, std::size_t offset) {
   std::array<char, 96> line{};
@@ -106,7 +107,7 @@ PsgFrameCursor::PsgFrameCursor(std::span<const std::uint8_t> file, std::size_t s
 // per write (bench/README.md).
 inline void PsgFrameCursor::put_write(std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm) {
   begun_ = std::max<std::uint64_t>(begun_, 1);  // writes before any 0xFF begin frame 0
-  if (at_ != skipped_) vgm.insert(vgm.end(), {kAyWrite, static_cast<std::uint8_t>(file_[at_] | chip_bit), file_[at_ + 1]});
+  if (at_ != skipped_) vgm.insert(vgm.end(), {vgm::kAyWrite, static_cast<std::uint8_t>(file_[at_] | chip_bit), file_[at_ + 1]});
   at_ += 2;
 }
 

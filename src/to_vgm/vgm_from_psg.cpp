@@ -7,12 +7,21 @@
 
 #include "core/option_values.h"
 #include "core/sample_rate.h"
+#include "vgm/commands.h"
+#include "vgm/header.h"
 #include "to_vgm/gd3_tag.h"
 #include "to_vgm/psg_frames.h"
 
 namespace to_vgm {
 
 namespace {
+
+using vgm::kAyClockField;
+using vgm::kDataOffsetField;
+using vgm::kDualChipBit;
+using vgm::kEofOffsetField;
+using vgm::kLoopOffsetField;
+using vgm::kVersionField;
 
 // Version 1.51 is the first whose header holds the AY-3-8910: its clock at
 // 0x74, its type at 0x78 and its flags at 0x79; its header ends at 0x7F.
@@ -21,24 +30,17 @@ constexpr std::uint32_t kVersion = 0x151;
 constexpr std::size_t kHeaderSize = 0x80;
 
 // Offsets of the header fields, each a little-endian 32-bit value unless told.
-constexpr std::size_t kEofOffsetField = 0x04;     // counted from 0x04
-constexpr std::size_t kVersionField = 0x08;       // BCD
 constexpr std::size_t kGd3OffsetField = 0x14;     // counted from 0x14; 0: no tag
 constexpr std::size_t kTotalSamplesField = 0x18;  // samples at 44100 Hz
-constexpr std::size_t kLoopOffsetField = 0x1C;    // counted from 0x1C; 0: no loop
 constexpr std::size_t kLoopSamplesField = 0x20;   // samples of one pass of the loop
-constexpr std::size_t kDataOffsetField = 0x34;    // counted from 0x34
-constexpr std::size_t kAyClockField = 0x74;       // bits 0-29 Hz, bit 30 two chips
 constexpr std::size_t kAyTypeField = 0x78;        // one byte: AyType
 constexpr std::size_t kAyFlagsField = 0x79;       // one byte
 constexpr std::uint8_t kLegacyOutput = 0x01;      // bit 0, "legacy output": the flags VGM files commonly carry
 
-constexpr std::uint32_t kDualChipBit = 1U << 30;
 constexpr std::uint32_t kHighestClock = kDualChipBit - 1;
 constexpr std::uint64_t kLargestField = 0xFFFFFFFF;
 
 constexpr std::uint8_t kSecondChip = 0x80;  // bit 7 of an 0xA0 write's register byte
-constexpr std::uint8_t kWait = 0x61;        // 16-bit little-endian samples
 constexpr std::uint8_t kWait60th = 0x62;    // 735 samples
 constexpr std::uint8_t kWait50th = 0x63;    // 882 samples
 constexpr std::uint8_t kEndOfData = 0x66;
@@ -82,13 +84,13 @@ std::size_t wait_size(std::uint64_t samples) {
 }
 
 void put_wait(std::vector<std::uint8_t>& vgm, std::uint64_t samples) {
-  for (; samples >= kLongestWait; samples -= kLongestWait) vgm.insert(vgm.end(), {kWait, 0xFF, 0xFF});
+  for (; samples >= kLongestWait; samples -= kLongestWait) vgm.insert(vgm.end(), {vgm::kWaitOpcode, 0xFF, 0xFF});
   if (samples == 882) {
     vgm.push_back(kWait50th);
   } else if (samples == 735) {
     vgm.push_back(kWait60th);
   } else if (samples > 0) {
-    vgm.insert(vgm.end(), {kWait, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
+    vgm.insert(vgm.end(), {vgm::kWaitOpcode, static_cast<std::uint8_t>(samples & 0xFF), static_cast<std::uint8_t>(samples >> 8)});
   }
 }
 
