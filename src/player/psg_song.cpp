@@ -4,16 +4,18 @@
 #include <array>
 #include <limits>
 
+#include "core/psg_codes.h"
+
 namespace player {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kMagic{'P', 'S', 'G', 0x1A};
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::uint8_t kFrameStart = 0xFF;
-constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frames begin
-constexpr std::uint8_t kEnd = 0xFD;
-constexpr std::uint8_t kLoopRegister = 14;
+using psg_codes::kHeaderSize;
+using psg_codes::kLoopRegister;
+using psg_codes::kMagic;
+using psg_codes::kSkip;
+constexpr std::uint8_t kFrameStart = psg_codes::kEndOfFrame;
+constexpr std::uint8_t kEnd = psg_codes::kEndOfMusic;
 
 std::span<const std::uint8_t> stream_of(std::span<const std::uint8_t> file) {
   const bool has_magic = file.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), file.begin());

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "core/conversion_state.h"
+#include "core/psg_codes.h"
 #include "psg/retune.h"
 #include "psg/sink.h"
 #include "slicer/slicer.h"
@@ -44,9 +45,9 @@ class StreamEncoder {
   void add_writes(std::span<const std::uint8_t> writes) { sink_.put(writes); }
 
  private:
-  static constexpr std::uint8_t kEndOfFrame = 0xFF;
+  static constexpr std::uint8_t kEndOfFrame = psg_codes::kEndOfFrame;
   // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
-  static constexpr std::array<std::uint8_t, 2> kLoopMarker{0x0E, 0x00};
+  static constexpr std::array<std::uint8_t, 2> kLoopMarker = psg_codes::kLoopMarker;
 
   PsgSink& sink_;
   std::int32_t last_frame_ = -1;  // -1 before the first frame

@@ -4,18 +4,19 @@
 #include <array>
 #include <cstdio>
 
+#include "core/psg_codes.h"
 #include "vgm/commands.h"
 
 namespace to_vgm {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kMagic{'P', 'S', 'G', 0x1A};
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::uint8_t kFrameStart = 0xFF;
-constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frames begin
-constexpr std::uint8_t kEnd = 0xFD;
-constexpr std::uint8_t kLoopRegister = 14;
+using psg_codes::kHeaderSize;
+using psg_codes::kLoopRegister;
+using psg_codes::kMagic;
+using psg_codes::kSkip;
+constexpr std::uint8_t kFrameStart = psg_codes::kEndOfFrame;
+constexpr std::uint8_t kEnd = psg_codes::kEndOfMusic;
 // An 0xA0 write's register byte keeps bit 7 for the chip: registers 0-127 only.
 constexpr std::uint8_t kHighestRegister = 0x7F;
 
