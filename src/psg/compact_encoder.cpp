@@ -36,23 +36,10 @@ unsigned register_bit(std::uint8_t reg) {
   kept_from_ = kept_end_ - compact::keep_changing_writes(writes.data(), pairs, kept_.data() + kept_end_, registers_);
 }
 
-// Most frames follow the one before, and keep a few writes or none: one
-// fixed-size copy, whose size and whether it counts take no branch.
+// A held frame: a frame at a loop, after a long silence, a long one, or one
+// that took more writes (most frames go in place).
 [[gnu::always_inline]] inline void CompactEncoder::put_held() {
-  const std::size_t size = kept_end_ - kept_from_;
-  // A frame whose first write kept is to R14 goes the general way, which looks for a mark.
-  if (size <= kShortFrame && frame_ends_ <= 1 && !held_at_loop_ && kept_[kept_from_] != kLoopRegister) {
-    const auto ends = static_cast<std::size_t>(frame_ends_);  // 0 or 1
-    std::uint8_t* out = sink_.reserve(1 + kShortFrame);
-    out[0] = kEndOfFrame;
-    std::memcpy(out + ends, kept_.data() + kept_from_, kShortFrame);
-    const std::size_t put = size != 0 ? ends + size : 0;
-    sink_.commit(put);
-    written_bytes_ += put;
-    frame_ends_ = size != 0 ? 0 : frame_ends_;
-  } else if (size != 0 || held_at_loop_) {
-    put_held_in_general();
-  }
+  if (kept_end_ != kept_from_ || held_at_loop_) put_held_in_general();
   kept_from_ = kept_end_ = 0;
   held_mark_ = false;
   held_at_loop_ = false;
