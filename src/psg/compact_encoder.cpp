@@ -219,8 +219,9 @@ std::size_t CompactEncoder::put_frame_ends_at(std::uint8_t* out, std::uint64_t c
     *at++ = kSkip;
     *at++ = static_cast<std::uint8_t>(count / 4);
   }
-  std::memset(at, kEndOfFrame, count % 4);
-  return static_cast<std::size_t>(at - out) + count % 4;
+  const auto ends = static_cast<std::size_t>(count % 4);
+  std::memset(at, kEndOfFrame, ends);
+  return static_cast<std::size_t>(at - out) + ends;
 }
 
 std::size_t CompactEncoder::frame_end_bytes(std::uint64_t count) {

@@ -201,7 +201,7 @@ class CompactEncoder {
   // committed, the first pending_ends_ of them frame ends (when it keeps writes).
   std::size_t pending_ = 0;
   std::uint8_t* pending_at_ = nullptr;
-  std::size_t pending_ends_ = 0;
+  std::uint64_t pending_ends_ = 0;
   std::array<std::uint8_t, 2 * kShortFrame> staged_{};  // a frame's kept writes, in front of its middle
   std::int32_t last_frame_ = -1;  // -1 before the first frame
   std::uint64_t frame_ends_ = 0;  // not yet written: the frames since held no write
