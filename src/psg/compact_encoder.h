@@ -155,7 +155,7 @@ class CompactEncoder {
     plain_bytes_ += ends - frame_ends_ + record.writes.size();
     last_frame_ = record.frame;
     registers_before_ = registers_;
-    std::memcpy(first_write_.data(), record.writes.data(), first_write_.size());  // the slicer lets us read ahead
+    std::memcpy(first_write_.data(), record.writes.data(), first_write_.size());  // the slicer lets a consumer read ahead
     frame_has_writes_ = record.writes.size() >= 2;
     std::uint8_t* const end = staged_.data() + kShortFrame;
     const std::size_t size = compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_);
