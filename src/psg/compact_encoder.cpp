@@ -5,39 +5,15 @@
 
 namespace {
 
-constexpr std::uint8_t kEndOfFrame = 0xFF;
 constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frame ends
 constexpr std::uint64_t kMostSkipped = 4 * 255;
-constexpr std::uint8_t kLoopRegister = 14;
 // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
-constexpr std::array<std::uint8_t, 2> kLoopMarker{kLoopRegister, 0x00};
+constexpr std::array<std::uint8_t, 2> kLoopMarker{0x0E, 0x00};
 
-// Indexed by register byte, so that the comparison takes no branch: the bit
-// of R0-R12 in a register set (0 for the others), the bits each has on the
-// chip, and its element of the registers (the others compare with one that
-// stays unknown, so that all their writes are kept).
-struct RegisterTable {
-  std::array<std::uint16_t, 256> bit{};
-  std::array<std::uint8_t, 256> bits{};
-  std::array<std::uint8_t, 256> element{};
-};
-
-constexpr RegisterTable register_table() {
-  // Tone periods of 12 bits, a noise period of 5, the mixer, amplitudes of 5
-  // (the envelope bit and 4 of level), the envelope period of 16.
-  constexpr std::array<std::uint8_t, 13> kBits{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F,
-                                               0xFF, 0x1F, 0x1F, 0x1F, 0xFF, 0xFF};
-  RegisterTable table;
-  for (std::size_t reg = 0; reg < 256; ++reg) {
-    const bool compared = reg < kBits.size();
-    table.bit[reg] = static_cast<std::uint16_t>(compared ? 1u << reg : 0u);
-    table.bits[reg] = compared ? kBits[reg] : 0;
-    table.element[reg] = static_cast<std::uint8_t>(compared ? reg : kBits.size());
-  }
-  return table;
+// The bit of R0-R12 in a register set, 0 for the others.
+unsigned register_bit(std::uint8_t reg) {
+  return reg < compact::kComparedRegisters ? 1u << reg : 0u;
 }
-
-constexpr RegisterTable kRegisterTable = register_table();
 
 }  // namespace
 
@@ -50,67 +26,80 @@ constexpr RegisterTable kRegisterTable = register_table();
   registers_before_ = registers_;
 }
 
-// From the frame's last write to its first, so that the last write to each
-// register is met first: each write is copied in front of those kept, and
-// counts as kept or not without a branch (whether a write changes its
-// register, or is its register's last, follows the music, which no
-// prediction follows). With the short way of add_frame, this makes the
-// compact slicing and encoding of the bench files take 0.7 (one chip) to
-// 0.8 (two) times as long as with a branch on a write's order and a copy of
-// the registers per frame (bench/README.md). Writes come in pairs from the
-// slicer; kept_ keeps room for one more write in front, and for a short
-// frame's fixed-size copy.
+// Into kept_, with room for one more write in front, and for a short
+// frame's fixed-size copy behind.
 [[gnu::always_inline]] inline void CompactEncoder::keep_changing_writes(std::span<const std::uint8_t> writes) {
   const std::size_t pairs = writes.size() / 2;
   // kept_ starts large enough for the writes of a frame the slicer lets a consumer read ahead of.
   if (writes.size() > kFrameReadAhead) kept_.resize(std::max(kept_.size(), 2 * pairs + 2 + kShortFrame));
-  std::uint8_t* const out = kept_.data();
-  std::size_t at = 2 * pairs + 2;
-  kept_end_ = at;
-  unsigned met = 0;  // the registers whose last write in the frame has been met
-  for (const std::uint8_t* write = writes.data() + 2 * pairs; write != writes.data();) {
-    write -= 2;
-    std::memcpy(out + at - 2, write, 2);
-    const unsigned bit = kRegisterTable.bit[write[0]];
-    const std::uint8_t element = kRegisterTable.element[write[0]];
-    const auto bits = static_cast<std::uint16_t>(write[1] & kRegisterTable.bits[write[0]]);
-    const unsigned last = bit & ~met;  // 0 for R13 and above too, whose bit is 0
-    met |= bit;
-    const bool keep = (last == bit) & (registers_[element] != bits);
-    // A write before the last to its register, and one to R13 or above, goes to the spare element.
-    registers_[element | (kSpareElement & (0u - static_cast<unsigned>(last == 0)))] = bits;
-    at -= 2 * static_cast<std::size_t>(keep);
-  }
-  kept_from_ = at;
+  kept_end_ = 2 * pairs + 2;
+  kept_from_ = kept_end_ - compact::keep_changing_writes(writes.data(), pairs, kept_.data() + kept_end_, registers_);
 }
 
-// Most frames follow the one before, and keep a few writes or none: one
-// fixed-size copy, whose size and whether it counts take no branch.
+// A held frame: a frame at a loop, after a long silence, a long one, or one
+// that took more writes (most frames go in place).
 [[gnu::always_inline]] inline void CompactEncoder::put_held() {
-  const std::size_t size = kept_end_ - kept_from_;
-  // A frame whose first write kept is to R14 goes the general way, which looks for a mark.
-  if (size <= kShortFrame && frame_ends_ <= 1 && !held_at_loop_ && kept_[kept_from_] != kLoopRegister) {
-    const auto ends = static_cast<std::size_t>(frame_ends_);  // 0 or 1
-    std::uint8_t* out = sink_.reserve(1 + kShortFrame);
-    out[0] = kEndOfFrame;
-    std::memcpy(out + ends, kept_.data() + kept_from_, kShortFrame);
-    const std::size_t put = size != 0 ? ends + size : 0;
-    sink_.commit(put);
-    written_bytes_ += put;
-    frame_ends_ = size != 0 ? 0 : frame_ends_;
-  } else if (size != 0 || held_at_loop_) {
-    put_held_in_general();
-  }
+  if (kept_end_ != kept_from_ || held_at_loop_) put_held_in_general();
   kept_from_ = kept_end_ = 0;
   held_mark_ = false;
   held_at_loop_ = false;
 }
 
-void CompactEncoder::add_frame(const FrameRecord& record) {
+// The frame put in place or held before goes into the stream first; this one
+// goes in place when it can.
+void CompactEncoder::add_frame_in_general(const FrameRecord& record) {
+  sink_.commit(pending_);
+  pending_ = 0;
   put_held();
+  general_ = true;
   if (pair_loop_ >= 0 || record.loop) return hold_frame_at_a_loop(record);
+  const std::uint64_t ends = frame_ends_ + (last_frame_ >= 0 ? static_cast<std::uint64_t>(record.frame - last_frame_) : 0);
+  if (ends <= kMostRunInPlace && record.writes.size() <= kShortFrame) {
+    general_ = false;
+    if (ends <= kMostEndsInPlace) return put_in_place(record, static_cast<std::size_t>(ends));
+    return put_in_place_after_run(record, ends);
+  }
   start_frame(record.frame);
   hold_writes(record.writes);
+}
+
+// As put_in_place(), after a run of frame ends that a skip code takes: a
+// frame that comes out of a silence, the most of them in a sparse log (the
+// wide bench file, bench/README.md).
+void CompactEncoder::put_in_place_after_run(const FrameRecord& record, std::uint64_t ends) {
+  plain_bytes_ += ends - frame_ends_ + record.writes.size();
+  last_frame_ = record.frame;
+  registers_before_ = registers_;
+  std::memcpy(first_write_.data(), record.writes.data(), first_write_.size());
+  frame_has_writes_ = record.writes.size() >= 2;
+  std::uint8_t* const end = staged_.data() + kShortFrame;
+  const std::size_t size = compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_);
+  pending_ends_ = ends;
+  frame_ends_ = ends;
+  if (size == 0) return;
+  std::uint8_t* const out = sink_.reserve(kMostRunBytes + kShortFrame);
+  const std::size_t run_bytes = put_frame_ends_at(out, ends);
+  std::memcpy(out + run_bytes, end - size, kShortFrame);
+  pending_ = run_bytes + size;
+  pending_at_ = out;
+  written_bytes_ += pending_;
+  frame_ends_ = 0;
+  if (end[-static_cast<std::ptrdiff_t>(size)] == kLoopRegister) hold_in_place();
+}
+
+// The frame put in place, taken back from the sink's uncommitted room (which
+// the sink leaves as it is until its next call), to be held as the general
+// way holds a frame.
+void CompactEncoder::hold_in_place() {
+  const std::size_t run_bytes = frame_end_bytes(pending_ends_);
+  const std::size_t size = pending_ != 0 ? pending_ - run_bytes : 0;
+  if (size != 0) std::memcpy(kept_.data() + 2, pending_at_ + run_bytes, size);
+  kept_from_ = 2;
+  kept_end_ = 2 + size;
+  frame_ends_ = pending_ends_;
+  written_bytes_ -= pending_;
+  pending_ = 0;
+  general_ = true;
 }
 
 // The frame of either chip's loop, and first the other chip's loop frame
@@ -141,6 +130,7 @@ void CompactEncoder::add_frame(const FrameRecord& record) {
 // Compared again from the registers the frames before left: the writes
 // kept so far and those added, which stand for all of the frame's.
 void CompactEncoder::add_writes(std::span<const std::uint8_t> writes) {
+  if (!general_) hold_in_place();
   plain_bytes_ += writes.size();
   if (writes.empty()) return;
   if (!frame_has_writes_ && writes.size() >= 2) first_write_ = {writes[0], writes[1]};
@@ -154,11 +144,19 @@ void CompactEncoder::add_writes(std::span<const std::uint8_t> writes) {
 
 // Before the first frame no register is known: a return there restates nothing.
 void CompactEncoder::loop_at(std::int32_t frame) {
-  if (frame == last_frame_) held_at_loop_ = true;
-  if (frame > last_frame_ && last_frame_ >= 0) pair_loop_ = frame;
+  if (frame == last_frame_) {
+    if (!general_) hold_in_place();
+    held_at_loop_ = true;
+  }
+  if (frame > last_frame_ && last_frame_ >= 0) {
+    pair_loop_ = frame;
+    general_ = true;
+  }
 }
 
 void CompactEncoder::finish() {
+  sink_.commit(pending_);
+  pending_ = 0;
   put_held();
   put_frame_ends(frame_ends_);
   frame_ends_ = 0;
@@ -191,14 +189,14 @@ void CompactEncoder::finish() {
 unsigned CompactEncoder::known_registers() const {
   unsigned known = 0;
   for (std::size_t reg = 0; reg < kComparedRegisters; ++reg) {
-    if (registers_[reg] != kUnknown) known |= 1u << reg;
+    if (registers_[reg] != compact::kUnknown) known |= 1u << reg;
   }
   return known;
 }
 
 unsigned CompactEncoder::kept_registers() const {
   unsigned kept = 0;
-  for (std::size_t at = kept_from_; at < kept_end_; at += 2) kept |= kRegisterTable.bit[kept_[at]];
+  for (std::size_t at = kept_from_; at < kept_end_; at += 2) kept |= register_bit(kept_[at]);
   return kept;
 }
 
@@ -211,6 +209,23 @@ void CompactEncoder::put_frame_ends(std::uint64_t count) {
   if (count >= 4) put(std::array<std::uint8_t, 2>{kSkip, static_cast<std::uint8_t>(count / 4)});
   sink_.put_repeated(kEndOfFrame, count % 4);
   written_bytes_ += count % 4;
+}
+
+// The bytes put_frame_ends(count) puts, written at out.
+std::size_t CompactEncoder::put_frame_ends_at(std::uint8_t* out, std::uint64_t count) {
+  std::uint8_t* at = out;
+  for (; count >= kMostSkipped; count -= kMostSkipped, at += 2) std::memcpy(at, std::array<std::uint8_t, 2>{kSkip, 0xFF}.data(), 2);
+  if (count >= 4) {
+    *at++ = kSkip;
+    *at++ = static_cast<std::uint8_t>(count / 4);
+  }
+  const auto ends = static_cast<std::size_t>(count % 4);
+  std::memset(at, kEndOfFrame, ends);
+  return static_cast<std::size_t>(at - out) + ends;
+}
+
+std::size_t CompactEncoder::frame_end_bytes(std::uint64_t count) {
+  return static_cast<std::size_t>(2 * (count / kMostSkipped) + (count % kMostSkipped >= 4 ? 2 : 0) + count % 4);
 }
 
 void CompactEncoder::put(std::span<const std::uint8_t> bytes) {
