@@ -28,7 +28,9 @@ class PsgSink {
   void put_repeated(std::uint8_t byte, std::size_t count);
   // Room for n bytes (n at most the buffer's capacity, which is at least
   // 4 KiB) to be written in place and then committed; bytes written past those
-  // committed are dropped.
+  // committed are dropped. The room keeps what was written in it until the
+  // next call on this sink, so that a writer may commit it later (the compact
+  // encoder commits a frame once it knows no writes follow it).
   std::uint8_t* reserve(std::size_t n) {
     if (n > capacity_ - used_) flush();
     return buffer_.get() + used_;
