@@ -5,10 +5,9 @@
 
 namespace {
 
-constexpr std::uint8_t kSkip = 0xFE;  // followed by n: 4 n frame ends
+using psg_codes::kLoopMarker;  // players take it, in front of a frame's writes, as the loop point
+using psg_codes::kSkip;
 constexpr std::uint64_t kMostSkipped = 4 * 255;
-// Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
-constexpr std::array<std::uint8_t, 2> kLoopMarker{0x0E, 0x00};
 
 // The bit of R0-R12 in a register set, 0 for the others.
 unsigned register_bit(std::uint8_t reg) {

@@ -43,6 +43,7 @@
 #include <span>
 
 #include "core/conversion_state.h"
+#include "core/psg_codes.h"
 #include "psg/sink.h"
 #include "slicer/slicer.h"
 
@@ -181,8 +182,8 @@ class CompactEncoder {
   void hold_writes(std::span<const std::uint8_t> writes);
   void start_frame(std::int32_t frame);
   void keep_changing_writes(std::span<const std::uint8_t> writes);
-  static constexpr std::uint8_t kEndOfFrame = 0xFF;
-  static constexpr std::uint8_t kLoopRegister = 14;
+  static constexpr std::uint8_t kEndOfFrame = psg_codes::kEndOfFrame;
+  static constexpr std::uint8_t kLoopRegister = psg_codes::kLoopRegister;
   void put_held();
   void put_held_in_general();
   unsigned known_registers() const;
