@@ -179,6 +179,17 @@ gzip -c "$inputs/demo.vgm" >"$linked/real/song.vgz"
 ln -s real "$linked/link"
 same_run_as_linux "linked-folder" "$linked" real/song.vgm link/song.vgz
 
+# --compact, on one chip and two, plain and keeping time: the same bytes and
+# report lines as the Linux build, and smaller files than without it.
+same_run_as_linux "compact" "$pack" --compact songs/a.vgm songs/more/b.vgz
+same_run_as_linux "compact-keep-time" "$pack" --compact --keep-time songs/more/short.vgm coll.vgm.d
+if grep -q '^compact: songs/more/b.1.psg holds ' "$work/compact/windows/.out" &&
+  [ "$(wc -c <"$work/compact/windows/songs/a.psg")" -lt "$(wc -c <"$work/several-files/windows/songs/a.psg")" ]; then
+  pass
+else
+  fail "--compact: $(cat "$work/compact/windows/.out")"
+fi
+
 # --to-vgm: the Linux build's PSG files back to VGM, one alone and a pair
 # found in a folder; then again beside the VGM files written, which are kept.
 psgs="$work/psgs"
