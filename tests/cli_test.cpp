@@ -49,6 +49,22 @@ TEST(Cli, CompactDropsWhatChangesNothingAndReportsTheSize) {
             psg_file({7, 0x38, 8, 15, 0xFF, 0x0E, 0x00, 7, 0x38, 8, 14, 0xFE, 1, 0xFF, 0xFF, 0xFF, 8, 13}));
 }
 
+// Two chips: each file's line gives its own sizes, and the second chip,
+// which holds no loop mark, restates its register at the first chip's loop.
+TEST(Cli, CompactReportsEachChipsFile) {
+  TempDir dir;
+  VgmBuilder vgm;
+  vgm.dual().write(8, 15).write(0x89, 3).wait_50th().loop_here().write(8, 14).wait_50th();
+  vgm.write(0x89, 3).write(0x89, 3).wait_50th().write(0x89, 4).wait_50th();
+  write_file(dir / "song.vgm", vgm.end().build());
+  const RunResult run = run_in(dir, "--compact song.vgm");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, kHeader + kDual + kEstimate50Hz + "compact: song.1.psg holds 24 bytes, 100.0% of the plain stream's 24\n" +
+                         "compact: song.2.psg holds 26 bytes, 92.9% of the plain stream's 28\n" + kDone);
+  EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({8, 15, 0xFF, 0x0E, 0x00, 8, 14}));
+  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({9, 3, 0xFF, 9, 3, 0xFF, 0xFF, 9, 4}));
+}
+
 TEST(Cli, ConvertsGzipInputAsTheVgmItHolds) {
   TempDir dir;
   write_file(dir / "song.vgm", gzip(three_frames().build()));
