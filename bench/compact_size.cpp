@@ -15,9 +15,9 @@
 #include "psg/compact_encoder.h"
 #include "psg/encoder.h"
 #include "psg/writer.h"
-#include "slicer/slice_into.h"
-#include "timing/estimator.h"
-#include "timing/histogram.h"
+#include "slicer/mode_rules.h"
+#include "estimate/estimator.h"
+#include "estimate/first_walk.h"
 #include "vgm/header.h"
 
 namespace {
@@ -68,10 +68,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   ConversionState state;
-  state.options.keep_time = argc > 3 && std::string(argv[3]) == "--keep-time";
+  state.options.mode = argc > 3 && std::string(argv[3]) == "--keep-time" ? SlicingMode::keep_time : SlicingMode::wait_by_wait;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   if (load_input(state.file_bytes, argv[1]).status != LoadStatus::loaded || !read_header(state)) return 1;
-  assign_tuning_values(state);
   IntervalHistogram histogram;
   collect_intervals(state, histogram);
   estimate_frame_period(state, histogram);

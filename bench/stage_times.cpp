@@ -17,8 +17,8 @@
 #include "psg/encoder.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
-#include "timing/estimator.h"
-#include "timing/histogram.h"
+#include "estimate/estimator.h"
+#include "estimate/first_walk.h"
 #include "vgm/commands.h"
 #include "vgm/header.h"
 
@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
   bool ok = true;
   time_stage("load", [&] { ok = load_input(state.file_bytes, argv[1]).status == LoadStatus::loaded && read_header(state); });
   if (ok) {
-    assign_tuning_values(state);
     BareWalk bare;
     // The position it ended at is kept, or the compiler drops a walk without effects.
     volatile std::uint64_t bare_end = 0;
@@ -75,10 +74,10 @@ int main(int argc, char** argv) {
       DiscardSink chip0;
       DiscardSink chip1;
       time_stage("slice+encode", [&] { encode_streams(state, chip0, chip1); });
-      state.options.keep_time = true;
+      state.options.mode = SlicingMode::keep_time;
       record_first_tick(state);
       time_stage("kept in time", [&] { encode_streams(state, chip0, chip1); });
-      state.options.keep_time = false;
+      state.options.mode = SlicingMode::wait_by_wait;
     }
     state.single_name = folder + "/out.psg";
     state.dual_names = {folder + "/out.1.psg", folder + "/out.2.psg"};

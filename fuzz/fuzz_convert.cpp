@@ -24,7 +24,7 @@
 #include "psg/retune.h"
 #include "psg/sink.h"
 #include "psg/writer.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "psg/frame_chain.h"
 
 namespace {
@@ -54,7 +54,7 @@ class FrameChecker final : public FrameConsumer {
     if (last_frame_[chip] >= 0) expected_size[chip] += static_cast<std::uint64_t>(record.frame - last_frame_[chip]);
     last_frame_[chip] = record.frame;
     if (record.loop) {
-      const bool taken = loop_taken_[chip] || (!state_.options.keep_time && loop_taken_[1 - chip]);
+      const bool taken = loop_taken_[chip] || (!mode_traits(state_.options.mode).keeps_every_frame && loop_taken_[1 - chip]);
       require(!taken && state_.loop_pos != 0);
       loop_taken_[chip] = true;
       expected_size[chip] += 2;

@@ -26,17 +26,17 @@ TEST(ParseOptions, GoodValues) {
   };
   const Case cases[] = {
       {{"a.vgm"}, {}, 0, {"a.vgm"}},  // nothing asked: the plain conversion, jobs for every core
-      {{"--rate=50", "a.vgm"}, {false, 50.0, false}, 0, {"a.vgm"}},
-      {{"--rate", "48.828", "a.vgm"}, {false, 48.828, false}, 0, {"a.vgm"}},
-      {{"--rate=44100", "a.vgm"}, {false, 44100.0, false}, 0, {"a.vgm"}},  // one sample a frame
-      {{"--rate=0.001", "a.vgm"}, {false, 0.001, false}, 0, {"a.vgm"}},
-      {{"--rate=.5", "a.vgm"}, {false, 0.5, false}, 0, {"a.vgm"}},
-      {{"--rate=60.", "--rate=50", "a.vgm"}, {false, 50.0, false}, 0, {"a.vgm"}},  // the last one given
-      {{"a.vgm", "--keep-time", "b.vgm", "--timing"}, {true, 0.0, true}, 0, {"a.vgm", "b.vgm"}},
+      {{"--rate=50", "a.vgm"}, {.frame_rate = 50.0}, 0, {"a.vgm"}},
+      {{"--rate", "48.828", "a.vgm"}, {.frame_rate = 48.828}, 0, {"a.vgm"}},
+      {{"--rate=44100", "a.vgm"}, {.frame_rate = 44100.0}, 0, {"a.vgm"}},  // one sample a frame
+      {{"--rate=0.001", "a.vgm"}, {.frame_rate = 0.001}, 0, {"a.vgm"}},
+      {{"--rate=.5", "a.vgm"}, {.frame_rate = 0.5}, 0, {"a.vgm"}},
+      {{"--rate=60.", "--rate=50", "a.vgm"}, {.frame_rate = 50.0}, 0, {"a.vgm"}},  // the last one given
+      {{"a.vgm", "--keep-time", "b.vgm", "--timing"}, {.mode = SlicingMode::keep_time, .timing = true}, 0, {"a.vgm", "b.vgm"}},
       {{"-j", "4", "a.vgm"}, {}, 4, {"a.vgm"}},
       {{"-j3", "--jobs=2", "a.vgm"}, {}, 2, {"a.vgm"}},
       {{"--jobs", "64", "a.vgm"}, {}, 64U, {"a.vgm"}},
-      {{"--keep-time", "--", "--timing", "-j"}, {true, 0.0, false}, 0, {"--timing", "-j"}},
+      {{"--keep-time", "--", "--timing", "-j"}, {.mode = SlicingMode::keep_time}, 0, {"--timing", "-j"}},
       {{"--ssg", "a.vgm"}, {.ssg = true}, 0, {"a.vgm"}},
       {{"--clock=1773400", "a.vgm"}, {.target_clock = 1773400}, 0, {"a.vgm"}},
       {{"--clock", "1000000", "--ssg", "a.vgm"}, {.ssg = true, .target_clock = 1000000}, 0, {"a.vgm"}},
@@ -46,7 +46,7 @@ TEST(ParseOptions, GoodValues) {
     const CommandLine line = parse(c.args);
     SCOPED_TRACE(c.args[0]);
     EXPECT_EQ(line.action, CommandLine::Action::convert) << line.error;
-    EXPECT_EQ(line.options.keep_time, c.options.keep_time);
+    EXPECT_EQ(line.options.mode, c.options.mode);
     EXPECT_EQ(line.options.frame_rate, c.options.frame_rate);
     EXPECT_EQ(line.options.timing, c.options.timing);
     EXPECT_EQ(line.options.ssg, c.options.ssg);

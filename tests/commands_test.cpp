@@ -54,7 +54,7 @@ TEST(CommandLength, TheWholeSetAddsTheRestOfTheFormat) {
 TEST(CommandSet, TheModesReadTheWholeSetAndTheDefaultTheSpecifiedOne) {
   using enum vgm::CommandSet;
   EXPECT_EQ(vgm::command_set(ConversionOptions{}), classic);
-  EXPECT_EQ(vgm::command_set(ConversionOptions{.keep_time = true}), whole);
+  EXPECT_EQ(vgm::command_set(ConversionOptions{.mode = SlicingMode::keep_time}), whole);
   EXPECT_EQ(vgm::command_set(ConversionOptions{.ssg = true}), whole);
   EXPECT_EQ(vgm::command_set(ConversionOptions{.frame_rate = 50.0, .timing = true, .target_clock = 1000000}),
             classic);
@@ -108,7 +108,7 @@ Bytes ending_with_the_file(Bytes file) {
 // The state of a file as --keep-time reads it: every command of the format.
 ConversionState whole_set_state(const Bytes& file) {
   ConversionState state = loaded_state(file);
-  state.options.keep_time = true;
+  state.options.mode = SlicingMode::keep_time;
   return state;
 }
 

@@ -303,12 +303,12 @@ TEST(CompactStream, EveryWalkAndOptionPlaysAsThePlainOne) {
   };
   const Case cases[] = {
       {"frames cut at the estimate", false, false, {}},
-      {"the log's time kept", false, false, {.keep_time = true}},
+      {"the log's time kept", false, false, {.mode = SlicingMode::keep_time}},
       {"a rate asked for", false, false, {.frame_rate = 60.0}},
       {"retuned to another clock", false, false, {.target_clock = 2000000}},
       {"an OPN's SSG", false, true, {.ssg = true}},
       {"two chips", true, false, {}},
-      {"two chips, the log's time kept", true, false, {.keep_time = true}},
+      {"two chips, the log's time kept", true, false, {.mode = SlicingMode::keep_time}},
   };
   for (const Case& c : cases) {
     ConversionState state;

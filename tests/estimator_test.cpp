@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "fixtures.h"
-#include "timing/estimator.h"
+#include "estimate/estimator.h"
 
 namespace {
 
 double estimate(const IntervalHistogram& histogram) {
   ConversionState state;
-  assign_tuning_values(state);
   estimate_frame_period(state, histogram);
   return state.frame_period;
 }

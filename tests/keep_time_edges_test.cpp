@@ -9,7 +9,7 @@
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"
 #include "vgm_builder.h"
 
@@ -29,7 +29,7 @@ Kept keep_time(const Bytes& file, ConversionOptions options = {.frame_rate = 50.
   build_output_names(state, "song.vgm");
   state.file_bytes.assign(file.begin(), file.end());
   state.options = options;
-  state.options.keep_time = true;
+  state.options.mode = SlicingMode::keep_time;
   ByteArrayOutputs outputs;
   testing::internal::CaptureStdout();
   convert_loaded(state, outputs);
@@ -77,7 +77,7 @@ TEST(KeepTimeEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
     vgm.write(8, 0).wait(903);
     if (c.before > 903) vgm.wait(static_cast<std::uint16_t>(c.before - 903));
     vgm.write(8, 1).wait(static_cast<std::uint16_t>(c.time - c.before)).write(8, 2);
-    const ConversionState state = timed_state(vgm.wait(903).end().build(), kFractional, {.keep_time = true});
+    const ConversionState state = timed_state(vgm.wait(903).end().build(), kFractional, {.mode = SlicingMode::keep_time});
     FrameOfAWrite frame_of_the_write(2);
     slice_frames(state, frame_of_the_write);
     EXPECT_EQ(frame_of_the_write.frame, c.frame);
@@ -131,11 +131,11 @@ TEST(KeepTimeEdges, BurstsAcrossAnEdge) {
 TEST(KeepTimeEdges, TimingCountsTheLogsWritesOnly) {
   const Bytes file = VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 0, 0x00).opn_write(0x55, 1, 1).wait_50th()
                          .opn_write(0x55, 0x2F, 0).opn_write(0x55, 8, 0x10).wait_50th().end().build();
-  for (const bool keep : {false, true}) {
-    SCOPED_TRACE(keep);
+  for (const ModeTraits& mode : kModes) {
+    SCOPED_TRACE(mode.label);
     ConversionState state = loaded_state(file);
     build_output_names(state, "song.vgm");
-    state.options = {.keep_time = keep, .ssg = true};
+    state.options = {.mode = mode.mode, .ssg = true};
     ByteArrayOutputs outputs;
     testing::internal::CaptureStdout();
     convert_loaded(state, outputs);
@@ -222,7 +222,7 @@ struct LoopFigures {
 };
 
 LoopFigures measure(const LoopLog& log) {
-  const ConversionState state = timed_state(build(log), log.period, {.keep_time = true});
+  const ConversionState state = timed_state(build(log), log.period, {.mode = SlicingMode::keep_time});
   LoopFrames frames;
   slice_frames(state, frames);
   const TimingFigures figures = measure_timing(state);

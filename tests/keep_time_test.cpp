@@ -10,7 +10,7 @@
 #include "driver/output_names.h"
 #include "driver/pipeline.h"
 #include "fixtures.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"
 #include "vgm_builder.h"
 
@@ -25,11 +25,11 @@ struct Converted {
 };
 
 // At 50 Hz, whatever the estimate, unless rate says otherwise (0: the estimate).
-Converted convert(const Bytes& file, bool keep_time, double rate = 50.0) {
+Converted convert(const Bytes& file, SlicingMode mode, double rate = 50.0) {
   ConversionState state;
   build_output_names(state, "song.vgm");
   state.file_bytes.assign(file.begin(), file.end());
-  state.options.keep_time = keep_time;
+  state.options.mode = mode;
   state.options.frame_rate = rate;
   ByteArrayOutputs outputs;
   testing::internal::CaptureStdout();
@@ -160,9 +160,9 @@ TEST(KeepTime, FaultLogsInBothModes) {
   for (const Case& c : fault_logs()) {
     SCOPED_TRACE(c.what);
     const Bytes file = c.vgm.build();
-    const Converted wait_by_wait = convert(file, false);
+    const Converted wait_by_wait = convert(file, SlicingMode::wait_by_wait);
     EXPECT_EQ(wait_by_wait.files, c.wait_by_wait);
-    const Converted kept = convert(file, true);
+    const Converted kept = convert(file, SlicingMode::keep_time);
     EXPECT_EQ(kept.files, c.kept);
     for (std::size_t chip = 0; chip < c.kept.size(); ++chip) {
       expect_figures(wait_by_wait.figures, chip, c.default_figures[chip]);
@@ -225,7 +225,7 @@ class FrameCollector final : public FrameConsumer {
 
 TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
   const HourOfMusic song = hour_of_music();
-  ConversionState state = timed_state(song.vgm.build(), kPeriod, {.keep_time = true});
+  ConversionState state = timed_state(song.vgm.build(), kPeriod, {.mode = SlicingMode::keep_time});
   const TimingFigures figures = measure_timing(state);
   EXPECT_GT(figures.chips[0].earliest, -kPeriod);
   EXPECT_LT(figures.chips[0].latest, kPeriod);
@@ -244,7 +244,7 @@ TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
 
   // The wait-by-wait cut on the same log: no write is lost, but the long
   // pauses round, and the frames end with the last tick.
-  state.options.keep_time = false;
+  state.options.mode = SlicingMode::wait_by_wait;
   const TimingFigures wait_by_wait = measure_timing(state);
   EXPECT_EQ(wait_by_wait.chips[0].missing(), 0U);
 }
@@ -256,14 +256,14 @@ TEST(KeepTime, BurstsAcrossAFrameEdgeStayTogether) {
   VgmBuilder vgm;
   vgm.write(8, 1).wait(882).write(8, 2).wait(440).write(0, 0x10).short_wait(4).write(1, 0x02).write(7, 0x38);
   vgm.wait(200).write(8, 3).wait(238).write(8, 4).wait(882).end();
-  const Converted kept = convert(vgm.build(), true);
+  const Converted kept = convert(vgm.build(), SlicingMode::keep_time);
   EXPECT_EQ(kept.files[0], psg_file({8, 1, FF, 8, 2, 0, 0x10, 1, 0x02, 7, 0x38, FF, 8, 3, 8, 4}));
 }
 
 TEST(KeepTime, NothingWithoutAFramePeriod) {
   // No wait closes an interval: no estimate, and no frames in either mode.
   const Bytes file = VgmBuilder().write(1, 1).short_wait(16).write(2, 2).end().build();
-  const Converted kept = convert(file, true, 0.0);
+  const Converted kept = convert(file, SlicingMode::keep_time, 0.0);
   EXPECT_EQ(kept.files[0], psg_file({}));
   EXPECT_EQ(kept.figures.chips[0].missing(), 2U);
   EXPECT_EQ(kept.figures.chips[0].frames, 0);
@@ -280,7 +280,7 @@ TEST(KeepTime, FramesLongerThanTheBufferArriveWhole) {
     first.insert(first.end(), {static_cast<std::uint8_t>(i % 16), static_cast<std::uint8_t>(i / 16)});
   }
   vgm.wait_50th().write(9, 9).wait_50th().end();
-  const Converted kept = convert(vgm.build(), true);
+  const Converted kept = convert(vgm.build(), SlicingMode::keep_time);
   Bytes stream = first;
   stream.insert(stream.end(), {FF, 9, 9});
   EXPECT_TRUE(kept.files[0] == psg_file(stream));
@@ -318,9 +318,9 @@ TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
   EXPECT_TRUE(std::isnan(profile.lowest[1][0]));  // no second chip
 
   // An hour of jittered ticks, both modes: the columns span the figures.
-  ConversionState hour = timed_state(hour_of_music().vgm.build(), kPeriod, {.keep_time = true});
-  for (const bool keep_time : {false, true}) {
-    hour.options.keep_time = keep_time;
+  ConversionState hour = timed_state(hour_of_music().vgm.build(), kPeriod, {.mode = SlicingMode::keep_time});
+  for (const ModeTraits& mode : kModes) {
+    hour.options.mode = mode.mode;
     const TimingFigures plain = measure_timing(hour);
     LandingProfile columns;
     columns.log_samples = plain.log_samples;
@@ -333,8 +333,8 @@ TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
       lowest = std::min(lowest, columns.lowest[0][column]);
       highest = std::max(highest, columns.highest[0][column]);
     }
-    EXPECT_EQ(lowest, plain.chips[0].earliest) << keep_time;
-    EXPECT_EQ(highest, plain.chips[0].latest) << keep_time;
-    EXPECT_EQ(drawn.chips[0].kept, plain.chips[0].kept) << keep_time;
+    EXPECT_EQ(lowest, plain.chips[0].earliest) << mode.label;
+    EXPECT_EQ(highest, plain.chips[0].latest) << mode.label;
+    EXPECT_EQ(drawn.chips[0].kept, plain.chips[0].kept) << mode.label;
   }
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "fixtures.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "vgm_builder.h"
 
 namespace {

@@ -167,7 +167,7 @@ TEST(Ssg, EachOpnKindAndItsClock) {
 TEST(Ssg, KeepingTimeAFrameOfAPrescalerWriteAloneStays) {
   const Converted run = convert(VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 8, 15).wait_50th()
                                     .opn_write(0x55, 0x2F, 0).wait_50th().end(),
-                                {.keep_time = true, .ssg = true});
+                                {.mode = SlicingMode::keep_time, .ssg = true});
   ASSERT_EQ(run.files.size(), 1U);
   EXPECT_EQ(run.files[0].bytes, psg_file({8, 15, 0xFF}));
 }
@@ -226,7 +226,7 @@ TEST(Ssg, AFrameLongerThanTheSlicersBuffer) {
 TEST(Ssg, KeepingTheLogsTime) {
   const VgmBuilder vgm = VgmBuilder().opn(0x44, 2000000).write(8, 9).opn_write(0x55, 0, 0x00).opn_write(0x55, 1, 1)
                              .wait_50th().opn_write(0x55, 0x2F, 0).opn_write(0x55, 8, 0x10).wait_50th().end();
-  const Converted run = convert(vgm, {.keep_time = true, .ssg = true});
+  const Converted run = convert(vgm, {.mode = SlicingMode::keep_time, .ssg = true});
   EXPECT_EQ(run.report, ssg_header("SSG of the YM2203 (chip clock 2000000 Hz): AY-3-8910 clock = 1000000 Hz") +
                             kEstimate50Hz +
                             "SSG prescaler changed 1 time during the music: the periods after each change retuned "
@@ -368,9 +368,9 @@ TEST(Clock, AFrameLongerThanTheSlicersBufferRetunedWhole) {
   };
   const Case cases[] = {
       {"AY, --clock", {.target_clock = 3546800}, ay, ay_stream},
-      {"AY, --clock, --keep-time", {.keep_time = true, .target_clock = 3546800}, ay, ay_stream},
+      {"AY, --clock, --keep-time", {.mode = SlicingMode::keep_time, .target_clock = 3546800}, ay, ay_stream},
       {"SSG, its prescaler", kSsg, ssg, ssg_stream},
-      {"SSG, its prescaler, --keep-time", {.keep_time = true, .ssg = true}, ssg, ssg_stream},
+      {"SSG, its prescaler, --keep-time", {.mode = SlicingMode::keep_time, .ssg = true}, ssg, ssg_stream},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -395,9 +395,9 @@ TEST(Clock, APrescalerWriteReadAgainInALongFrameKeepsTheSettingBeforeIt) {
   }
   ssg.opn_write(0x55, 0x2E, 0).opn_write(0x55, 9, 1).wait_50th().end();
   stream.insert(stream.end(), {9, 1});
-  for (const bool keep_time : {false, true}) {
-    SCOPED_TRACE(keep_time);
-    const Converted run = convert(ssg, {.keep_time = keep_time, .ssg = true});
+  for (const ModeTraits& mode : kModes) {
+    SCOPED_TRACE(mode.label);
+    const Converted run = convert(ssg, {.mode = mode.mode, .ssg = true});
     ASSERT_EQ(run.files.size(), 1U);
     EXPECT_EQ(run.files[0].bytes, psg_file(stream));
   }

@@ -51,7 +51,7 @@ Bytes song(bool ssg, const Bytes& command) {
   return vgm.build();
 }
 
-constexpr ConversionOptions kKeepTime{.keep_time = true};
+constexpr ConversionOptions kKeepTime{.mode = SlicingMode::keep_time};
 constexpr ConversionOptions kSsg{.ssg = true};
 
 TEST(WholeFormat, TheModesConvertPastTheCommandsTheDefaultStopsAt) {

@@ -43,9 +43,9 @@
 #include "io/input_memory.h"
 #include "psg/outputs.h"
 #include "psg/retune.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"
-#include "timing/estimator.h"
+#include "estimate/estimator.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
 
@@ -174,11 +174,11 @@ void find_loop_frames(const ConversionState& state) {
 // Both modes measured at the conversion's frame period; the log's length
 // (the same in both) comes from the first walk, the profile's from the second.
 void measure_both_modes(ConversionState& state) {
-  const bool keep_time = state.options.keep_time;
-  state.options.keep_time = false;
+  const SlicingMode mode_asked = state.options.mode;
+  state.options.mode = SlicingMode::wait_by_wait;
   const std::uint64_t log_samples = measure_timing(state).log_samples;
-  for (std::size_t mode = 0; mode < 2; ++mode) {
-    state.options.keep_time = mode == 1;
+  for (std::size_t mode = 0; mode < kModes.size(); ++mode) {
+    state.options.mode = kModes[mode].mode;
     record_first_tick(state);
     ModeTiming& timing = last.modes[mode];
     timing.profile.log_samples = log_samples;
@@ -192,7 +192,7 @@ void measure_both_modes(ConversionState& state) {
       last.profile_values.insert(last.profile_values.end(), highest.begin(), highest.end());
     }
   }
-  state.options.keep_time = keep_time;
+  state.options.mode = mode_asked;
 }
 
 int convert(std::span<const std::uint8_t> file, const std::string& name, const ConversionOptions& options) {
@@ -269,7 +269,7 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   last = Conversion{};
   if (!valid_rate(rate) || !valid_clock(clock)) return last.status = -1;
   ConversionOptions options;
-  options.keep_time = keep_time != 0;
+  options.mode = keep_time != 0 ? SlicingMode::keep_time : SlicingMode::wait_by_wait;
   options.frame_rate = rate;
   options.ssg = ssg != 0;
   options.target_clock = clock;

@@ -1,6 +1,6 @@
 #pragma once
 // The one record of a run: the input bytes, what the header says about them,
-// the timing constants and estimate, and the output paths. The frames and the
+// the source found, the estimate, and the output paths. The frames and the
 // PSG streams are not kept here: the slicer hands each closed frame to the
 // encoder, which streams it into its output, so that memory never follows the
 // size of the output.
@@ -39,24 +39,9 @@ struct ConversionState {
   SsgSource ssg;                          // kind none: the AY-3-8910 writes (0xA0) are converted
   std::uint32_t ay_clock = 0;             // Hz, the header's AY-3-8910 clock
   double frame_period = 0.0;              // samples at 44100 Hz per frame: the estimate, or the rate asked for
-  float update_rate_limit = 0.0F;         // Hz; waits shorter than 44100 / this never close an interval alone
-  float period_limit = 0.0F;              // samples; the longest frame period an estimate ends with
-  float base_share = 0.0F;                // share of all intervals a base candidate must exceed
-  float keep_share = 0.0F;                // intervals at or below this share are ignored
-  float multiple_ratio = 0.0F;            // intervals longer than this many bases count as multiples
-  // Found by the first walk (timing/histogram.h) for the walk that keeps the log's time:
-  std::uint32_t tick_threshold = 0;       // samples: a 0x61 wait shorter than this is no tick (timing/tick_rule.h)
+  // Found by the first walk (estimate/first_walk.h) for the walk that keeps the log's time:
   std::uint64_t first_tick = 0;           // samples up to the end of the first tick; 0: no tick
   std::string single_name;                // output path in single-chip mode
   std::array<std::string, 2> dual_names;  // output paths of chip 0 and chip 1 in dual mode
   ConversionOptions options;              // set before the conversion
 };
-
-// The fixed tuning of the timing stages; the driver assigns it after the header report.
-inline void assign_tuning_values(ConversionState& state) {
-  state.period_limit = 1102.5F;
-  state.update_rate_limit = 400.0F;
-  state.keep_share = 0.005F;
-  state.base_share = 0.01F;
-  state.multiple_ratio = 1.5F;
-}

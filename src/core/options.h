@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "core/modes.h"
+
 // All off by default: the plain conversion.
 struct ConversionOptions {
-  bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
+  SlicingMode mode = SlicingMode::wait_by_wait;  // how the frames are cut (core/modes.h)
   double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate
   bool timing = false;      // report how far the PSG's time is from the log's
-  bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
+  bool ssg = false;         // asked: the SSG of an OPN chip instead of the AY-3-8910 writes (state.source: found)
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
   bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
 };

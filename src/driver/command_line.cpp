@@ -41,7 +41,7 @@ bool set_jobs(const std::string& value, CommandLine& line) {
 }
 
 bool set_keep_time(const std::string& /*value*/, CommandLine& line) {
-  line.options.keep_time = true;
+  line.options.mode = SlicingMode::keep_time;
   return true;
 }
 

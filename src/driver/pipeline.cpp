@@ -9,7 +9,7 @@
 #include "psg/encoder.h"
 #include "psg/writer.h"
 #include "slicer/timing_figures.h"
-#include "timing/estimator.h"
+#include "estimate/estimator.h"
 #include "vgm/header.h"
 
 // The second walk streams the frames into the outputs as it closes them;
@@ -51,7 +51,6 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
     return false;
   }
   print_header_report(state);
-  assign_tuning_values(state);
   print_walk_stop(state, collect_intervals(state, histogram));
   estimate_frame_period(state, histogram);
   print_estimate(state.frame_period);

@@ -6,7 +6,7 @@
 
 #include "core/conversion_state.h"
 #include "psg/outputs.h"
-#include "timing/histogram.h"
+#include "estimate/first_walk.h"
 
 // Runs on a state whose file_bytes, output names and options are set.
 // Returns the exit status: 1 after "not a vaild VGM file!" or an output that

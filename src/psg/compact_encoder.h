@@ -45,7 +45,7 @@
 #include "core/conversion_state.h"
 #include "core/psg_codes.h"
 #include "psg/sink.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 
 namespace compact {
 

@@ -13,7 +13,7 @@
 #include "core/psg_codes.h"
 #include "psg/retune.h"
 #include "psg/sink.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 
 // Turns one chip's frames into the PSG stream that follows the file's
 // preamble: each frame's writes, the loop marker in front of the loop frame's

@@ -2,10 +2,10 @@
 // The consumers a conversion's frames go through on their way to the last
 // one (the encoders, or a check of them): the retuning first when some period
 // may change. Chosen here once for every caller, over the slicing walk of the
-// state's mode (slicer/slice_into.h).
+// state's mode (slicer/mode_rules.h).
 
 #include "psg/retune.h"
-#include "slicer/slice_into.h"
+#include "slicer/mode_rules.h"
 
 // The slicing walk of the state's mode into last, through the retuning when
 // an SSG or a target clock asks for it (counts then tells what the retuning

@@ -25,7 +25,7 @@
 #include <span>
 
 #include "core/conversion_state.h"
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 
 // One chip's registers as the input wrote them and as the output holds them.
 class ChipRetuner {
@@ -136,7 +136,7 @@ template <FrameSink Next>
 class Retuner final : public FrameConsumer {
  public:
   Retuner(const ConversionState& state, Next& next)
-      : retuner_(state), next_(next), passes_emptied_frames_(state.options.keep_time) {}
+      : retuner_(state), next_(next), passes_emptied_frames_(mode_traits(state.options.mode).keeps_every_frame) {}
 
   // A frame whose only writes were prescaler writes, which no PSG holds, is
   // passed on only once more writes come for it: cut wait by wait, a frame

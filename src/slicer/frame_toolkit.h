@@ -3,8 +3,8 @@
 // each chip's frame in progress and the writes its buffer could not hold,
 // handing frames over to the consumer, a frame held back, the clock changes
 // an SSG's walk tells of, and the walk itself, split at the loop point and
-// ended with the rule's finish(). A boundary rule (slicing_walk.h,
-// time_keeping_walk.h) is a walk handler built on FrameToolkit: it decides
+// ended with the rule's finish(). A boundary rule (wait_by_wait_rule.h,
+// time_keeping_rule.h) is a walk handler built on FrameToolkit: it decides
 // which frame a write goes to and when a frame is handed over.
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include <memory>
 #include <span>
 
-#include "slicer/slicer.h"
+#include "slicer/frame_consumer.h"
 #include "vgm/commands.h"
 #include "vgm/ssg_writes.h"
 

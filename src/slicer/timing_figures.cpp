@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "slicer/slice_into.h"
+#include "slicer/mode_rules.h"
 
 namespace {
 
@@ -180,11 +180,11 @@ class MeasuringWalk {
 TimingFigures measure_with(const ConversionState& state, LandingTally& tally) {
   MeasuringConsumer consumer(tally);
   std::uint64_t log_samples = 0;
-  with_mode_slicer(state, consumer, [&](auto& slicer) {
+  with_mode_rule(state, [&]<template <typename> class Rule>(RuleOf<Rule>) {
+    Rule<MeasuringConsumer> slicer(state, consumer);
     MeasuringWalk walk(slicer, tally);
-    const vgm::WalkStop stop = slicing::walk_and_finish(state, walk, slicer);
+    slicing::walk_and_finish(state, walk, slicer);
     log_samples = walk.time();
-    return stop;
   });
   return tally.figures(log_samples);
 }

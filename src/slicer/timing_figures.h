@@ -44,7 +44,7 @@ struct LandingProfile {
   std::array<std::vector<double>, 2> highest;
 };
 
-// Runs the slicing walk of the state's mode (options.keep_time) at its
+// Runs the slicing walk of the state's mode (options.mode) at its
 // frame_period, which the estimate or the rate asked for has set, and
 // measures every write against its frame. Writes nothing.
 TimingFigures measure_timing(const ConversionState& state);

@@ -31,9 +31,10 @@ enum class CommandSet : std::uint8_t {
   whole,    // every command of VGM 1.71
 };
 
-// Decided once, from the options: every walk of a conversion reads the same set.
+// Decided once, from the options: every walk of a conversion reads the same
+// set. --ssg reads every command whether an SSG is found or not.
 constexpr CommandSet command_set(const ConversionOptions& options) {
-  return options.ssg || options.keep_time ? CommandSet::whole : CommandSet::classic;
+  return options.ssg || mode_traits(options.mode).reads_every_command ? CommandSet::whole : CommandSet::classic;
 }
 inline CommandSet command_set(const ConversionState& state) { return command_set(state.options); }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/conversion_state.h"
-#include "timing/histogram.h"
+#include "estimate/first_walk.h"
 #include "vgm/header.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline ConversionState loaded_state(const Bytes& file) {
   ConversionState state;
   state.file_bytes.assign(file.begin(), file.end());
-  if (read_header(state)) assign_tuning_values(state);
+  read_header(state);
   return state;
 }
 
@@ -30,7 +30,6 @@ inline ConversionState timed_state(const Bytes& file, double frame_period, const
   state.options = options;
   state.file_bytes.assign(file.begin(), file.end());
   if (read_header(state)) {
-    assign_tuning_values(state);
     IntervalHistogram histogram;
     collect_intervals(state, histogram);
   }

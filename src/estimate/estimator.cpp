@@ -1,4 +1,4 @@
-#include "timing/estimator.h"
+#include "estimate/estimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,12 +77,12 @@ double weighted_mean(const std::vector<Period>& periods) {
 
 void estimate_frame_period(ConversionState& state, const IntervalHistogram& histogram) {
   const std::uint32_t total = total_count(histogram);
-  const std::uint32_t hi = share_of(total, state.base_share);
-  const std::uint32_t lo = share_of(total, state.keep_share);
+  const std::uint32_t hi = share_of(total, kBaseShare);
+  const std::uint32_t lo = share_of(total, kKeepShare);
   const std::vector<Entry> entries = sorted_by_count(histogram);
   const std::int32_t base = base_interval(entries, hi);
-  double mean = weighted_mean(common_periods(entries, lo, base, state.multiple_ratio));
-  const auto limit = static_cast<double>(state.period_limit);
+  double mean = weighted_mean(common_periods(entries, lo, base, kMultipleRatio));
+  const auto limit = static_cast<double>(kPeriodLimit);
   if (mean > limit) mean /= std::ceil(mean / limit);
   state.frame_period = mean;
 }

@@ -14,7 +14,7 @@ using IntervalHistogram = std::map<std::int32_t, std::uint32_t>;
 
 // First walk over the commands: counts how far apart (in samples) the waits
 // are at which the music advances by a frame (tick_rule.h), and records in
-// the state the tick threshold and the first tick's time (first_tick).
+// the state the first tick's time (first_tick).
 // Returns where the walk stopped.
 vgm::WalkStop collect_intervals(ConversionState& state, IntervalHistogram& histogram);
 

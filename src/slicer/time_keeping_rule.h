@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "estimate/tick_rule.h"
 #include "slicer/frame_toolkit.h"
 
 namespace keeping_time {
@@ -81,7 +82,7 @@ class TimeKeepingSlicer : public slicing::FrameToolkit<Consumer> {
         // A wait shorter than any tick (and than a quarter frame) does not
         // part the writes around it: a tone's two period bytes written a few
         // samples apart across a frame's edge stay in the first one's frame.
-        burst_window_(std::min(static_cast<double>(state.tick_threshold), period_ / 4)),
+        burst_window_(std::min(static_cast<double>(kTickThreshold), period_ / 4)),
         // Without a usable period nothing is placed: every write stays in frame 0, never handed over.
         next_edge_(usable_ ? first_sample_at(grid_.edge(0)) : std::numeric_limits<std::int64_t>::max()) {}
 

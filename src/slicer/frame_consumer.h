@@ -28,7 +28,7 @@ class FrameConsumer {
 };
 
 // What the slicing walk needs of a consumer: FrameConsumer, or a final class
-// derived from it (slice_into.h). A consumer may also take clock_change(chip,
+// derived from it (mode_rules.h). A consumer may also take clock_change(chip,
 // select, periods), told of an SSG's clock change before the frame that
 // holds it (frame_toolkit.h).
 template <typename Consumer>
@@ -36,7 +36,7 @@ concept FrameSink = std::derived_from<Consumer, FrameConsumer>;
 
 // Second walk over the commands: gathers each chip's AY writes into frames of
 // frame_period samples by the boundary rule of the state's mode (options.
-// keep_time), marks the frame of the loop point, and hands each closed frame
+// mode), marks the frame of the loop point, and hands each closed frame
 // to consumer. Returns where the walk stopped; its status() is 1 when that
 // was at an unrecognised opcode.
 //

@@ -62,11 +62,11 @@ inline BoundaryOutcome test_boundary(std::uint32_t samples, double frame_period)
 // The command handler of the walk that cuts frames wait by wait. Consumer is
 // FrameConsumer, or a final class derived from it.
 template <typename Consumer>
-class Slicer : public FrameToolkit<Consumer> {
+class WaitByWaitSlicer : public FrameToolkit<Consumer> {
   using Toolkit = FrameToolkit<Consumer>;
 
  public:
-  Slicer(const ConversionState& state, Consumer& consumer)
+  WaitByWaitSlicer(const ConversionState& state, Consumer& consumer)
       : Toolkit(state, consumer), accepts_boundaries_(accepts_boundaries(state.frame_period)) {}
 
   // The walk splits at the loop point, so that no command needs to be compared with it.

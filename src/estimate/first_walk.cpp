@@ -1,9 +1,9 @@
 // The first walk: the intervals between ticks, counted for the estimate, and
-// the first tick's time and the tick threshold, recorded in the state for
-// the walk that keeps the log's time.
-#include "timing/histogram.h"
+// the first tick's time, recorded in the state for the walk that keeps the
+// log's time.
+#include "estimate/first_walk.h"
 
-#include "timing/tick_rule.h"
+#include "estimate/tick_rule.h"
 #include "vgm/ssg_writes.h"
 
 namespace {
@@ -88,8 +88,7 @@ struct FirstTick {
 };
 
 FirstTick find_first_tick(ConversionState& state) {
-  state.tick_threshold = tick_threshold(state);
-  FirstTickFinder finder(state.tick_threshold);
+  FirstTickFinder finder(kTickThreshold);
   const vgm::WalkStop stop = walk_waits(state, state.data_pos, finder);
   const bool found = stop.end == vgm::WalkEnd::handler;
   state.first_tick = found ? finder.tick() : 0;
@@ -106,6 +105,6 @@ void record_first_tick(ConversionState& state) { find_first_tick(state); }
 vgm::WalkStop collect_intervals(ConversionState& state, IntervalHistogram& histogram) {
   const FirstTick first = find_first_tick(state);
   if (first.stop.end != vgm::WalkEnd::handler) return first.stop;  // no tick: nothing to count
-  IntervalCounter counter(histogram, state.tick_threshold, static_cast<std::uint32_t>(first.before));
+  IntervalCounter counter(histogram, kTickThreshold, static_cast<std::uint32_t>(first.before));
   return walk_waits(state, first.stop.pos, counter);
 }

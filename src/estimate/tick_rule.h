@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "core/conversion_state.h"
 #include "core/sample_rate.h"
 #include "vgm/commands.h"
 
@@ -14,13 +13,13 @@
 // so such a wait joins the next interval rather than standing alone.
 inline constexpr std::uint32_t kLongestSingleWait = 65535;
 
+// Hz: the fastest a log's music is taken to update its chip.
+inline constexpr float kUpdateRateLimit = 400.0F;
 // Samples below which a 0x61 wait never closes an interval on its own:
-// 44100 / update_rate_limit, 110 at 400 Hz. A limit that is not a positive
-// rate gives 0: every wait but a 65535 one closes an interval.
-inline std::uint32_t tick_threshold(const ConversionState& state) {
-  const float threshold = static_cast<float>(kSamplesPerSecond) / state.update_rate_limit;
-  return threshold >= 0.0F && threshold < 4294967296.0F ? static_cast<std::uint32_t>(threshold) : 0;
-}
+// 44100 / kUpdateRateLimit in single precision, truncated: 110.
+inline constexpr std::uint32_t kTickThreshold =
+    static_cast<std::uint32_t>(static_cast<float>(kSamplesPerSecond) / kUpdateRateLimit);
+static_assert(kTickThreshold == 110);
 
 // True when the wait joins the next one instead of closing an interval.
 // Worked out without a branch per condition: which wait command comes next

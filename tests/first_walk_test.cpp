@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "timing/histogram.h"
+#include "estimate/first_walk.h"
 #include "vgm_builder.h"
 
 namespace {
@@ -79,7 +79,6 @@ TEST(CollectIntervals, RecordsTheFirstTicksTime) {
     IntervalHistogram histogram;
     collect_intervals(state, histogram);
     EXPECT_EQ(state.first_tick, c.first_tick) << c.what;
-    EXPECT_EQ(state.tick_threshold, 110U) << c.what;
   }
 }
 
