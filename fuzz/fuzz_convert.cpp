@@ -26,6 +26,7 @@
 #include "psg/writer.h"
 #include "slicer/frame_consumer.h"
 #include "psg/frame_chain.h"
+#include "vgm/source_kinds.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void require(bool condition) {
 class FrameChecker final : public FrameConsumer {
  public:
   explicit FrameChecker(const ConversionState& state)
-      : state_(state), highest_register_(state.ssg.kind != OpnKind::none ? 0x0F : 0x7F) {}
+      : state_(state), highest_register_(source_kind(state).own_clocks ? 0x0F : 0x7F) {}
 
   void take_frame(std::size_t chip, const FrameRecord& record) override {
     require(chip < 2);

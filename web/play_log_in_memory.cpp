@@ -22,13 +22,13 @@
 #include "psg/retune.h"
 #include "vgm/commands.h"
 #include "vgm/header.h"
-#include "vgm/ssg_writes.h"
+#include "vgm/walk_source.h"
 
 namespace {
 
 // Every write of the chip converted with its time; waits only move the time
-// on. A walk over SSG writes hands them over as AY writes (vgm::SsgWrites),
-// the prescaler's among them.
+// on. The source's walk hands its writes over as AY writes (vgm/walk_source.h),
+// an SSG's prescaler changes among them.
 class WriteCollector {
  public:
   WriteCollector(const ConversionState& state, std::size_t chips) : retuner_(state), chips_(chips) {}
@@ -65,14 +65,7 @@ class WriteCollector {
 // The log is played whole, past the commands the default conversion stops
 // at (data blocks of other chips' samples, say), whatever the mode converted.
 void collect_writes(const ConversionState& state, WriteCollector& collector) {
-  const std::span<const std::uint8_t> bytes(state.file_bytes);
-  constexpr vgm::CommandSet kWhole = vgm::CommandSet::whole;
-  if (state.ssg.kind == OpnKind::none) {
-    vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, collector);
-    return;
-  }
-  vgm::SsgWrites ssg_writes(collector, state);
-  vgm::walk_commands<kWhole>(bytes, state.data_pos, state.end_pos, ssg_writes);
+  vgm::walk_source(state, vgm::CommandSet::whole, state.data_pos, state.end_pos, collector);
 }
 
 std::unique_ptr<player::LogRenderer> log_playback;

@@ -25,8 +25,9 @@ struct FrameRecord {
   std::span<const std::uint8_t> writes;  // register (0..127), value, register, value, ...
 };
 
-// In an SSG's frames, a write to this register is no write to the chip: the
-// chip's clock changes there (its prescaler), to SsgSource::clocks[value].
+// In the frames of a source with its own clocks, a write to this register is
+// no write to the chip: the chip's clock changes there (an SSG's prescaler),
+// to FoundSource::clocks[value].
 inline constexpr std::uint8_t kClockChange = 0x7F;
 
 struct ConversionState {
@@ -35,8 +36,9 @@ struct ConversionState {
   std::uint32_t loop_pos = 0;             // absolute offset of the loop command; 0: no loop
   std::uint32_t data_pos = 0;             // absolute offset of the first command
   std::uint32_t end_pos = 0;              // absolute offset just past the data, as declared
-  bool dual = false;                      // two AY-3-8910 chips (two SSGs when ssg.kind is set)
-  SsgSource ssg;                          // kind none: the AY-3-8910 writes (0xA0) are converted
+  bool dual = false;                      // two chips of the source found
+  FoundSource source;                     // the chip whose writes are converted, and its clocks
+  SsgSource ssg;                          // kind none: no SSG was found
   std::uint32_t ay_clock = 0;             // Hz, the header's AY-3-8910 clock
   double frame_period = 0.0;              // samples at 44100 Hz per frame: the estimate, or the rate asked for
   // Found by the first walk (estimate/first_walk.h) for the walk that keeps the log's time:

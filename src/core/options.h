@@ -3,8 +3,11 @@
 // line and the web page fill it in; the stages read it from the state.
 
 #include <cstdint>
+#include <span>
 
 #include "core/modes.h"
+
+struct SourceKind;
 
 // All off by default: the plain conversion.
 struct ConversionOptions {
@@ -14,4 +17,7 @@ struct ConversionOptions {
   bool ssg = false;         // asked: the SSG of an OPN chip instead of the AY-3-8910 writes (state.source: found)
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
   bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
+  // The source kinds looked for, the first found converted; empty: those of
+  // vgm/source_kinds.h. The tests add a kind of their own here.
+  std::span<const SourceKind* const> source_kinds{};
 };

@@ -4,7 +4,7 @@
 #include "estimate/first_walk.h"
 
 #include "estimate/tick_rule.h"
-#include "vgm/ssg_writes.h"
+#include "vgm/walk_source.h"
 
 namespace {
 
@@ -67,17 +67,10 @@ class IntervalCounter {
   std::uint32_t pending_;  // samples since the last counted interval; sums wrap at 32 bits
 };
 
-// The waits are the same either way; an SSG's writes are passed over in
-// runs, as AY writes are.
+// The waits of whatever source the log holds; its writes are passed over.
 template <typename Handler>
-[[gnu::always_inline]] inline vgm::WalkStop walk_waits(const ConversionState& state, std::uint64_t from, Handler& handler) {
-  const std::span<const std::uint8_t> bytes(state.file_bytes);
-  const vgm::CommandSet set = vgm::command_set(state);
-  if (state.ssg.kind != OpnKind::none) {
-    vgm::SsgWrites ssg_writes(handler, state);
-    return vgm::walk_commands(set, bytes, from, state.end_pos, ssg_writes);
-  }
-  return vgm::walk_commands(set, bytes, from, state.end_pos, handler);
+vgm::WalkStop walk_waits(const ConversionState& state, std::uint64_t from, Handler& handler) {
+  return vgm::walk_source(state, from, state.end_pos, handler);
 }
 
 // Where the walk up to the first tick stopped: at the tick's wait when it

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "vgm/source_kinds.h"
+
 namespace {
 
 constexpr std::uint8_t kNoRegister = 0xFF;
@@ -39,15 +41,18 @@ std::uint8_t byte_of(std::uint32_t value, const Period& period, std::uint8_t reg
   return static_cast<std::uint8_t>(reg == period.fine ? value & 0xFFU : value >> 8U);
 }
 
-double ay_clock(const ConversionState& state) { return state.ay_clock; }
+bool own_clocks(const ConversionState& state) { return source_kind(state).own_clocks; }
 
+// The clock the chip's writes sound at when the music starts: the source's
+// own, or the header's AY-3-8910 clock.
 double start_clock(const ConversionState& state, std::size_t chip) {
-  return state.ssg.clocks[state.ssg.start_select[chip] & 3U];
+  if (!own_clocks(state)) return state.ay_clock;
+  return state.source.clocks[state.source.start_clock[chip] & 3U];
 }
 
 double target_clock(const ConversionState& state) {
   if (state.options.target_clock != 0) return state.options.target_clock;
-  return state.ssg.kind != OpnKind::none ? start_clock(state, 0) : ay_clock(state);
+  return start_clock(state, 0);
 }
 
 }  // namespace
@@ -108,10 +113,8 @@ void ChipRetuner::put_if_changed(std::uint8_t reg, std::uint8_t value, ByteArray
 }
 
 WriteRetuner::WriteRetuner(const ConversionState& state)
-    : ssg_(state.ssg.kind != OpnKind::none), clocks_(state.ssg.clocks), target_(target_clock(state)) {
-  for (std::size_t chip = 0; chip < chips_.size(); ++chip) {
-    chips_[chip].set_clocks(ssg_ ? start_clock(state, chip) : ay_clock(state), target_);
-  }
+    : own_clocks_(own_clocks(state)), clocks_(state.source.clocks), target_(target_clock(state)) {
+  for (std::size_t chip = 0; chip < chips_.size(); ++chip) chips_[chip].set_clocks(start_clock(state, chip), target_);
 }
 
 std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes) {
@@ -119,7 +122,7 @@ std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<
   buffer_.clear();
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
     const std::uint8_t reg = writes[i];
-    if (!ssg_ || reg < kRegisters) {
+    if (!own_clocks_ || reg < kRegisters) {
       retuner.retune(reg, writes[i + 1], buffer_);
     } else if (reg == kClockChange) {
       change_clock(chip, writes[i + 1]);
@@ -143,13 +146,10 @@ RetuneCounts WriteRetuner::counts() const {
   return {chips_[0].clamped() + chips_[1].clamped(), changed_clocks_};
 }
 
-RetuneClocks retune_clocks(const ConversionState& state) {
-  const double source = state.ssg.kind != OpnKind::none ? start_clock(state, 0) : ay_clock(state);
-  return {source, target_clock(state)};
-}
+RetuneClocks retune_clocks(const ConversionState& state) { return {start_clock(state, 0), target_clock(state)}; }
 
 bool needs_retuning(const ConversionState& state) {
-  if (state.ssg.kind != OpnKind::none) return true;
-  const double source = ay_clock(state);
+  if (own_clocks(state)) return true;
+  const double source = state.ay_clock;
   return state.options.target_clock != 0 && source != 0.0 && source != state.options.target_clock;
 }

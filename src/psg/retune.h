@@ -11,10 +11,11 @@
 //   rescaled period, followed by the period's other byte when that changes;
 //   every other write, R13's restart of the envelope included, keeps its
 //   place and its value.
-// - An SSG's clock changes with its prescaler: the walk tells of each change
-//   as it meets it (clock_change), and carries it among the frame's writes
-//   as a write to kClockChange of the clock's index in the state's
-//   SsgSource::clocks. From there on the chip's periods are rescaled from
+// - A source with its own clocks (an SSG, whose clock changes with its
+//   prescaler) is retuned from them: the walk tells of each change as it
+//   meets it (clock_change), and carries it among the frame's writes as a
+//   write to kClockChange of the clock's index in the state's
+//   FoundSource::clocks. From there on the chip's periods are rescaled from
 //   the new clock, and those written before are written again, rescaled.
 //   The first change of the music brings the periods the log has written up
 //   to it, those of the frames that passed unseen before it among them.
@@ -30,8 +31,8 @@
 // One chip's registers as the input wrote them and as the output holds them.
 class ChipRetuner {
  public:
-  // Registers 0x00-0x0F reach the chip; in an SSG's frames, a register above
-  // them is a clock change (kClockChange).
+  // Registers 0x00-0x0F reach the chip; in the frames of a source with its
+  // own clocks, a register above them is a clock change (kClockChange).
   static constexpr std::uint8_t kRegisters = 16;
 
   // The clock the chip's writes sound at, and the one the output is for (Hz).
@@ -79,8 +80,9 @@ struct RetuneCounts {
 // Both chips' writes, frame after frame.
 class WriteRetuner {
  public:
-  // From the state: the SSG's clocks (state.ssg) or the AY-3-8910's, to
-  // options.target_clock, or to chip 0's clock at the start without one.
+  // From the state: the source's own clocks (state.source) or the header's
+  // AY-3-8910 clock, to options.target_clock, or to chip 0's clock at the
+  // start without one.
   explicit WriteRetuner(const ConversionState& state);
 
   // writes, or the writes that take their place: valid up to the next call,
@@ -109,8 +111,8 @@ class WriteRetuner {
   void change_clock(std::size_t chip, std::uint8_t select);
 
   std::array<ChipRetuner, 2> chips_;
-  bool ssg_;                      // the writes are an SSG's: kClockChange is no register
-  std::array<double, 4> clocks_;  // an SSG's clock by prescaler select bits
+  bool own_clocks_;               // the source's own clocks: kClockChange is no register
+  std::array<double, 4> clocks_;  // the source's clock by clock index
   double target_;
   ByteArray buffer_;
   // Frames pass unchanged, unseen, while their chip keeps its periods and
@@ -127,8 +129,8 @@ struct RetuneClocks {
   double target = 0.0;
 };
 RetuneClocks retune_clocks(const ConversionState& state);
-// True when some period may change: an SSG, or a target clock other than a
-// known AY-3-8910 clock.
+// True when some period may change: a source with its own clocks, or a
+// target clock other than a known AY-3-8910 clock.
 bool needs_retuning(const ConversionState& state);
 
 // A consumer of the slicing walk that retunes each frame's writes on its way to next.

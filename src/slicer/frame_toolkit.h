@@ -2,8 +2,8 @@
 // What every slicing walk shares, whatever its rule for where a frame ends:
 // each chip's frame in progress and the writes its buffer could not hold,
 // handing frames over to the consumer, a frame held back, the clock changes
-// an SSG's walk tells of, and the walk itself, split at the loop point and
-// ended with the rule's finish(). A boundary rule (wait_by_wait_rule.h,
+// a source's walk tells of, and the walk itself (walk_source), ended with the
+// rule's finish(). A boundary rule (wait_by_wait_rule.h,
 // time_keeping_rule.h) is a walk handler built on FrameToolkit: it decides
 // which frame a write goes to and when a frame is handed over.
 
@@ -17,7 +17,7 @@
 
 #include "slicer/frame_consumer.h"
 #include "vgm/commands.h"
-#include "vgm/ssg_writes.h"
+#include "vgm/walk_source.h"
 
 namespace slicing {
 
@@ -45,9 +45,9 @@ struct OpenFrame {
   std::uint8_t* next = buffer.get();
   std::uint8_t* end = buffer.get() + kFirstCapacity;
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
-  // The SSG prescaler's select bits of the chip at first_unheld, for the
-  // second look to tell the clock changes past it as the first did.
-  std::uint8_t select_at_unheld = 0;
+  // The chip's clock index at first_unheld, for the second look to tell the
+  // clock changes past it as the first did.
+  std::uint8_t clock_at_unheld = 0;
   // Frame 0 is open for both chips from the start, writes or not, so that
   // each chip's stream begins with frame 0, anchored at the start of the music.
   bool anchor = true;
@@ -120,23 +120,6 @@ class UnheldWrites {
   std::size_t used_ = 0;
 };
 
-// A slicer's second look at a stretch it has passed, for the writes its
-// buffer could not hold: from the SSG's commands when the walk takes those,
-// the chip's prescaler at `select` where the stretch starts.
-template <typename Writes>
-void walk_writes_again(const ConversionState& state, std::uint64_t from, std::uint64_t to, Writes& writes,
-                       std::size_t chip, std::uint8_t select) {
-  const std::span<const std::uint8_t> bytes(state.file_bytes);
-  const vgm::CommandSet set = vgm::command_set(state);
-  if (state.ssg.kind != OpnKind::none) {
-    vgm::SsgWrites ssg_writes(writes, state);
-    ssg_writes.set_select(chip, select);
-    vgm::walk_commands(set, bytes, from, to, ssg_writes);
-  } else {
-    vgm::walk_commands(set, bytes, from, to, writes);
-  }
-}
-
 // The part of a slicing walk's handler that every boundary rule shares.
 // Consumer is FrameConsumer, or a final class derived from it, whose calls
 // then need no virtual dispatch.
@@ -144,16 +127,16 @@ template <typename Consumer>
 class FrameToolkit {
  public:
   FrameToolkit(const ConversionState& state, Consumer& consumer)
-      : state_(state), consumer_(consumer), selects_(state.ssg.start_select) {}
+      : state_(state), consumer_(consumer), clocks_(state.source.start_clock) {}
 
-  // An SSG's clock changes (vgm/ssg_writes.h): the consumer is told before
+  // A chip's clock changes (vgm/ssg_writes.h): the consumer is told before
   // the frame that holds the change, which carries it among its writes
   // (kClockChange).
   template <typename Periods>
-  void clock_change(std::size_t chip, std::uint8_t select, const Periods& periods) {
-    selects_[chip] = select;
-    if constexpr (requires { consumer_.clock_change(chip, select, periods); }) {
-      consumer_.clock_change(chip, select, periods);
+  void clock_change(std::size_t chip, std::uint8_t clock, const Periods& periods) {
+    clocks_[chip] = clock;
+    if constexpr (requires { consumer_.clock_change(chip, clock, periods); }) {
+      consumer_.clock_change(chip, clock, periods);
     }
   }
 
@@ -163,7 +146,7 @@ class FrameToolkit {
   void remember_unheld(OpenFrame& frame, std::uint64_t pos, std::size_t chip) const {
     if (frame.first_unheld != kNoPosition) return;
     frame.first_unheld = pos;
-    frame.select_at_unheld = selects_[chip];
+    frame.clock_at_unheld = clocks_[chip];
   }
 
   // The frame's writes as frame `index`, then those it could not hold, up to
@@ -208,51 +191,22 @@ class FrameToolkit {
   // passed this stretch before, so it holds no unrecognised opcode.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, OpenFrame& frame, std::uint64_t to) {
     UnheldWrites<Consumer> writes(consumer_, chip, frame.whole_buffer());
-    walk_writes_again(state_, frame.first_unheld, to, writes, chip, frame.select_at_unheld);
+    const vgm::ResumeAt resume{chip, frame.clock_at_unheld};
+    vgm::walk_source(state_, frame.first_unheld, to, writes, &resume);
     writes.hand_over();
   }
 
-  // Each chip's prescaler select bits as the walk has told them so far.
-  std::array<std::uint8_t, 2> selects_;
+  // Each chip's clock index as the walk has told it so far.
+  std::array<std::uint8_t, 2> clocks_;
 };
 
-// The walk over the sound data, split at the loop point when a command may
-// start there: the walk passes it only when a command starts exactly there.
-// Handler is a walk handler with pass_loop_point().
-template <vgm::CommandSet kSet, typename Handler>
-vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
-  const std::span<const std::uint8_t> bytes(state.file_bytes);
-  const std::uint64_t loop_pos = state.loop_pos;  // 0: no loop point
-  if (loop_pos == 0 || loop_pos < state.data_pos || loop_pos >= std::min<std::uint64_t>(state.end_pos, bytes.size())) {
-    return vgm::walk_commands<kSet>(bytes, state.data_pos, state.end_pos, slicer);
-  }
-  const vgm::WalkStop before = vgm::walk_commands<kSet>(bytes, state.data_pos, loop_pos, slicer);
-  if (before.end != vgm::WalkEnd::limit) return before;
-  if (before.pos == loop_pos) slicer.pass_loop_point();
-  return vgm::walk_commands<kSet>(bytes, before.pos, state.end_pos, slicer);
-}
-
-template <typename Handler>
-vgm::WalkStop walk_split_at_loop_point(const ConversionState& state, Handler& slicer) {
-  if (vgm::command_set(state) == vgm::CommandSet::whole) {
-    return walk_split_at_loop_point<vgm::CommandSet::whole>(state, slicer);
-  }
-  return walk_split_at_loop_point<vgm::CommandSet::classic>(state, slicer);
-}
-
 // The slicing walk of any rule over the sound data, taking its writes from
-// the AY-3-8910's commands or from the SSG's (state.ssg), through handler
-// (the slicer, or a walk that wraps it); then the slicer's finish() for the
-// frames still open. Returns where the walk stopped.
+// the source found (walk_source), through handler (the slicer, or a walk that
+// wraps it); then the slicer's finish() for the frames still open. Returns
+// where the walk stopped.
 template <typename Handler, typename Slicer>
 vgm::WalkStop walk_and_finish(const ConversionState& state, Handler& handler, Slicer& slicer) {
-  vgm::WalkStop stop{};
-  if (state.ssg.kind != OpnKind::none) {
-    vgm::SsgWrites ssg_writes(handler, state);
-    stop = walk_split_at_loop_point(state, ssg_writes);
-  } else {
-    stop = walk_split_at_loop_point(state, handler);
-  }
+  const vgm::WalkStop stop = vgm::walk_source(state, state.data_pos, state.end_pos, handler);
   slicer.finish(stop.pos);
   return stop;
 }

@@ -1,11 +1,12 @@
 // The header's fields read into the state: positions, the loop, the
-// AY-3-8910's clock and dual bit, and with --ssg the OPN chip chosen.
+// AY-3-8910's clock and dual bit, and the source found (with --ssg an OPN
+// chip's SSG).
 #include "vgm/header.h"
 
 #include <algorithm>
 #include <array>
 
-#include "vgm/ssg.h"
+#include "vgm/source_kinds.h"
 
 namespace vgm {
 
@@ -46,6 +47,6 @@ bool read_header(ConversionState& state) {
   const std::uint32_t ay_field = vgm::read_u32le(header, vgm::kAyClockField);
   state.ay_clock = ay_field & vgm::kClockMask;
   state.dual = (ay_field & vgm::kDualChipBit) != 0;
-  if (state.options.ssg) select_ssg(state);
+  find_source(state);
   return true;
 }

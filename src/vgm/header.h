@@ -30,6 +30,7 @@ std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset
 // Sets header to the bytes of the header fields, checks the magic and sets
 // loop_pos, end_pos, data_pos, ay_clock and dual.
 // False, with nothing but header set, when the file is not VGM: a wrong magic,
-// or too short to hold the header fields. With options.ssg, the SSG of the
-// file's first OPN chip is chosen (select_ssg), when it has one.
+// or too short to hold the header fields. Then the source the log holds is
+// found (find_source in vgm/source_kinds.h): with options.ssg, the SSG of
+// the file's first OPN chip, when it has one.
 bool read_header(ConversionState& state);

@@ -1,6 +1,6 @@
-// The SSG of the OPN chips: which chip a file's SSG writes come from, the
-// prescaler setting the music starts at, and the clocks an AY-3-8910 needs
-// for each setting, put in the state before the walks.
+// The SSG of the OPN chips as a source kind: which chip a file's SSG writes
+// come from, the prescaler setting the music starts at, and the clocks an
+// AY-3-8910 needs for each setting, put in the state before the walks.
 #include "vgm/ssg.h"
 
 #include <array>
@@ -8,6 +8,7 @@
 
 #include "vgm/commands.h"
 #include "vgm/header.h"
+#include "vgm/source_kinds.h"
 
 namespace {
 
@@ -147,12 +148,29 @@ bool select_ssg(ConversionState& state) {
     StartFinder finder(source);
     vgm::walk_sound_data(state, finder);
   }
-  for (std::uint8_t select = 0; select < source.clocks.size(); ++select) {
-    source.clocks[select] = vgm::ssg_clock(source.kind, source.chip_clock, select);
-  }
   state.dual = (field & vgm::kDualChipBit) != 0;
   return true;
 }
+
+namespace {
+
+// With --ssg, the header's first OPN chip; its clock index is the prescaler's select bits.
+bool find_ssg(ConversionState& state) {
+  if (!state.options.ssg || !select_ssg(state)) return false;
+  for (std::uint8_t select = 0; select < state.source.clocks.size(); ++select) {
+    state.source.clocks[select] = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, select);
+  }
+  state.source.start_clock = state.ssg.start_select;
+  return true;
+}
+
+}  // namespace
+
+namespace vgm {
+
+const SourceKind kSsgKind{"SSG of an OPN chip", find_ssg, true, Translation::opn_ssg};
+
+}  // namespace vgm
 
 bool holds_ssg_only(const ConversionState& state) {
   const OpnChip* chip = first_declared(state);

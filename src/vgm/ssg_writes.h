@@ -1,9 +1,10 @@
 #pragma once
-// A walk over the SSG writes of an OPN chip instead of the AY-3-8910 writes:
-// wraps a walk's handler, and hands it each SSG write as an AY write (register
-// byte: bit 7 the chip), and each change of an SSG's clock by its prescaler
-// as an event. The 0xA0 writes are skipped as another chip's. Decided once
-// per file (SsgSource), so that the walk over AY writes stays as it is.
+// The SSG's translator (vgm/source_kinds.h): a walk over the SSG writes of
+// an OPN chip instead of the AY-3-8910 writes. Wraps a walk's handler, and
+// hands it each SSG write as an AY write (register byte: bit 7 the chip), and
+// each change of an SSG's clock by its prescaler as an event. The 0xA0
+// writes are skipped as another chip's. Walks reach it through walk_source
+// (vgm/walk_source.h).
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "core/conversion_state.h"
+#include "vgm/any_source.h"
 #include "vgm/commands.h"
 #include "vgm/ssg.h"
 
@@ -32,19 +34,13 @@ class SsgRegisters {
   // Calls put(register, value) for each period register of chip written so far.
   template <typename Put>
   void each_period(std::size_t chip, Put put) const {
-    constexpr std::array<std::uint8_t, 9> kPeriodRegisters{0, 1, 2, 3, 4, 5, 6, 11, 12};  // tone, noise, envelope
-    for (const std::uint8_t reg : kPeriodRegisters) {
-      if ((written_[chip] & 1U << reg) != 0) put(reg, values_[chip][reg]);
-    }
+    written_.each_period(chip, put);
   }
 
   std::array<std::uint8_t, 2> ssg_opcodes() const { return opcodes_; }
   std::uint8_t ssg_registers() const { return registers_; }
   bool ssg_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
-    const std::size_t chip = register_byte >> 7U;
-    const std::size_t reg = register_byte & 0x0FU;
-    values_[chip][reg] = value;
-    written_[chip] |= 1U << reg;
+    written_.write(register_byte >> 7U, register_byte & 0x0FU, value);
     return true;
   }
   static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
@@ -55,14 +51,13 @@ class SsgRegisters {
   std::array<std::uint8_t, 2> opcodes_;
   std::uint8_t registers_;
   std::uint64_t walked_to_;
-  std::array<std::array<std::uint8_t, 16>, 2> values_{};
-  std::array<unsigned, 2> written_{};  // bit per register
+  WrittenRegisters written_;
 };
 
 // A walk over the SSG's writes in place of the AY writes. A prescaler write
 // once the music has started changes the chip's clock: it goes along among
 // the writes as a write of the prescaler's new select bits to kClockChange
-// (core/conversion_state.h), whose clock the state holds (SsgSource::clocks);
+// (core/conversion_state.h), whose clock the state holds (FoundSource::clocks);
 // the handler is told first, when it asks, by clock_change(chip, select,
 // periods), periods telling the period registers of each chip as the log has
 // written them up to the change (each_period(chip, put)). Prescaler writes
@@ -102,7 +97,6 @@ class SsgWrites {
     if constexpr (requires { inner_.short_wait(pos, samples); }) return inner_.short_wait(pos, samples);
     return true;
   }
-  void pass_loop_point() { inner_.pass_loop_point(); }
 
  private:
   // The registers as written up to a prescaler write, read from the input
