@@ -1,0 +1,153 @@
+// A source kind of the tests' own, plugged in through the seam: its
+// translator in this file and its row in the table the conversion looks in,
+// converted by the real pipeline into PSG bytes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <span>
+
+#include "fixtures.h"
+#include "in_memory_run.h"
+#include "slicer/timing_figures.h"
+#include "vgm/header.h"
+#include "vgm/source_kinds.h"
+#include "vgm_builder.h"
+
+namespace {
+
+// A chip that exists only here. "5A rr vv" writes its register rr, whose
+// 0x00-0x0F are the AY-3-8910's; a write to 0x10 switches it between its two
+// clocks, from which an AY-3-8910 needs half (the start's) or a quarter of
+// the chip's clock. It borrows the YM3812's write command and clock field.
+constexpr std::uint8_t kWrite = 0x5A;
+constexpr std::uint32_t kClockField = 0x50;
+constexpr std::uint8_t kClockSwitch = 0x10;
+
+class TestChipTranslator final : public vgm::SourceTranslator {
+ public:
+  TestChipTranslator(const ConversionState& state, vgm::SourceHandler& handler)
+      : bytes_(state.file_bytes), handler_(handler) {}
+
+  void resume(std::size_t /*chip*/, std::uint8_t clock) override { clock_ = clock; }
+  vgm::WalkStop walk(vgm::CommandSet set, std::uint64_t from, std::uint64_t to) override {
+    return vgm::walk_commands(set, bytes_, from, to, *this);
+  }
+
+  // The walk's handler: the chip's writes are other chips' commands to the table.
+  bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) {
+    return handler_.wait(pos, opcode, samples);
+  }
+  bool short_wait(std::uint64_t pos, std::uint32_t samples) { return handler_.short_wait(pos, samples); }
+  bool other_chip(std::uint64_t pos, const std::uint8_t* command) {
+    if (command[0] != kWrite || !handler_.takes_writes()) return true;
+    const std::uint8_t reg = command[1];
+    if (reg == kClockSwitch) {
+      clock_ = clock_ == 0 ? 1 : 0;
+      handler_.clock_change(0, clock_, registers_);
+      return handler_.ay_write(pos, kClockChange, clock_);
+    }
+    if (reg > 0x0F) return true;
+    registers_.write(0, reg, command[2]);
+    return handler_.ay_write(pos, reg, command[2]);
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  vgm::SourceHandler& handler_;
+  std::uint8_t clock_ = 0;
+  vgm::WrittenRegisters registers_;
+};
+
+bool find_test_chip(ConversionState& state) {
+  const std::uint32_t clock = vgm::read_u32le(state.header, kClockField) & vgm::kClockMask;
+  if (clock == 0) return false;
+  state.source.clocks = {clock / 2.0, clock / 4.0, 0.0, 0.0};
+  state.source.start_clock = {0, 0};
+  state.dual = false;
+  return true;
+}
+
+std::unique_ptr<vgm::SourceTranslator> test_chip_translator(const ConversionState& state,
+                                                            vgm::SourceHandler& handler) {
+  return std::make_unique<TestChipTranslator>(state, handler);
+}
+
+const SourceKind kTestChip{"test chip", find_test_chip, true, Translation::any, test_chip_translator};
+
+// The row: looked for before the kinds built in.
+constexpr std::array<const SourceKind*, 3> kKinds{&kTestChip, &vgm::kSsgKind, &vgm::kAyKind};
+
+VgmBuilder test_chip() { return VgmBuilder().set_u32(kClockField, 2000000); }
+
+VgmBuilder& put(VgmBuilder& vgm, std::uint8_t reg, std::uint8_t value) { return vgm.bytes({kWrite, reg, value}); }
+
+// Tone A at 0x10 and a volume, then 0x20; the clock switched to a quarter
+// of the chip's; an AY-3-8910 write among them is another chip's.
+VgmBuilder three_frames() {
+  VgmBuilder vgm = test_chip();
+  put(put(put(vgm.write(8, 15), 0, 0x10), 1, 0), 8, 15).wait_50th();
+  put(vgm, 0, 0x20).wait_50th();
+  put(put(vgm, kClockSwitch, 0), 9, 12).wait_50th();
+  return vgm.end();
+}
+
+struct SeamCase {
+  const char* what;
+  ConversionOptions options;
+  Bytes stream;
+};
+
+TEST(SourceSeam, ATestChipConvertsThroughThePipeline) {
+  const SeamCase cases[] = {
+      {"periods kept at the start's clock; after the switch, rescaled to it",
+       {.source_kinds = kKinds},
+       {0, 0x10, 1, 0, 8, 15, 0xFF, 0, 0x20, 0xFF, 0, 0x40, 1, 0, 9, 12}},
+      {"keeping time, the same frames", {.mode = SlicingMode::keep_time, .source_kinds = kKinds},
+       {0, 0x10, 1, 0, 8, 15, 0xFF, 0, 0x20, 0xFF, 0, 0x40, 1, 0, 9, 12}},
+      {"retuned from the chip's clocks to --clock", {.target_clock = 2000000, .source_kinds = kKinds},
+       {0, 0x20, 1, 0, 8, 15, 0xFF, 0, 0x40, 0xFF, 0, 0x80, 1, 0, 9, 12}},
+  };
+  for (const SeamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConversionState state;
+    const InMemoryRun run = run_in_memory(state, three_frames().build(), c.options);
+    EXPECT_EQ(run.status, 0) << run.report;
+    EXPECT_EQ(state.source.kind, &kTestChip);
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
+    const TimingFigures figures = measure_timing(state);
+    EXPECT_EQ(figures.chips[0].writes, 6U);  // the switch counted as a write
+    EXPECT_EQ(figures.chips[0].kept, 6U);
+  }
+}
+
+// A frame longer than the slicer's buffer: the writes past it are read
+// again through the translator, which resumes at the clock the chip had.
+TEST(SourceSeam, TheSecondLookResumesAtTheChipsClock) {
+  VgmBuilder vgm = test_chip();
+  put(put(put(vgm, 0, 0x10), 1, 0), kClockSwitch, 0);
+  Bytes stream{0, 0x10, 1, 0, 0, 0x20, 1, 0};  // the switch to a quarter: tone A written again, doubled
+  for (int i = 0; i < 3000; ++i) {
+    const auto value = static_cast<std::uint8_t>(i & 0x0F);
+    put(vgm, 8, value);
+    stream.insert(stream.end(), {8, value});
+  }
+  put(put(put(vgm, kClockSwitch, 0), 2, 0x10), 3, 0).wait_50th().end();
+  stream.insert(stream.end(), {0, 0x10, 1, 0, 2, 0x10, 3, 0});  // back at half: both kept
+  ConversionState state;
+  const InMemoryRun run = run_in_memory(state, vgm.build(), {.source_kinds = kKinds});
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file(stream));
+}
+
+// Without the row, the same log is the AY-3-8910's.
+TEST(SourceSeam, TheKindsBuiltInLeaveTheTestChipOut) {
+  ConversionState state;
+  const InMemoryRun run = run_in_memory(state, three_frames().build(), {});
+  EXPECT_EQ(state.source.kind, &vgm::kAyKind);
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file({8, 15}));
+}
+
+}  // namespace
