@@ -60,6 +60,25 @@ WalkStop walk_any_source(const ConversionState& state, CommandSet set, std::uint
 
 }  // namespace detail
 
+// A walk of walk_source (below) over a source compiled into every walk (a
+// translation other than Translation::any), which the state's source is.
+template <typename Handler>
+[[gnu::always_inline]] inline WalkStop walk_built_in_source(const ConversionState& state, CommandSet set,
+                                                            std::uint64_t from, std::uint64_t to, Handler& handler,
+                                                            const ResumeAt* resume = nullptr) {
+  const std::span<const std::uint8_t> bytes(state.file_bytes);
+  if (source_kind(state).translation == Translation::opn_ssg) {
+    SsgWrites ssg_writes(handler, state);
+    if (resume != nullptr) ssg_writes.set_select(resume->chip, resume->clock);
+    return detail::walk_split_at_loop_point(state, from, to, handler, [&](std::uint64_t a, std::uint64_t b) {
+      return walk_commands(set, bytes, a, b, ssg_writes);
+    });
+  }
+  return detail::walk_split_at_loop_point(state, from, to, handler, [&](std::uint64_t a, std::uint64_t b) {
+    return walk_commands(set, bytes, a, b, handler);
+  });
+}
+
 // Walks the commands that start in [from, to) of the set given, handing the
 // handler (a walk handler, see vgm/commands.h) the source's writes as AY
 // writes; a handler with pass_loop_point() is told of the loop point, and
@@ -67,29 +86,19 @@ WalkStop walk_any_source(const ConversionState& state, CommandSet set, std::uint
 // clock (vgm/ssg_writes.h says when). resume: the walk starts past the
 // music's start.
 template <typename Handler>
-WalkStop walk_source(const ConversionState& state, CommandSet set, std::uint64_t from, std::uint64_t to,
-                     Handler& handler, const ResumeAt* resume = nullptr) {
-  const std::span<const std::uint8_t> bytes(state.file_bytes);
-  switch (source_kind(state).translation) {
-    case Translation::opn_ssg: {
-      SsgWrites ssg_writes(handler, state);
-      if (resume != nullptr) ssg_writes.set_select(resume->chip, resume->clock);
-      return detail::walk_split_at_loop_point(state, from, to, handler, [&](std::uint64_t a, std::uint64_t b) {
-        return walk_commands(set, bytes, a, b, ssg_writes);
-      });
-    }
-    case Translation::any: return detail::walk_any_source(state, set, from, to, handler, resume);
-    case Translation::ay_writes: break;
+[[gnu::always_inline]] inline WalkStop walk_source(const ConversionState& state, CommandSet set, std::uint64_t from,
+                                                   std::uint64_t to, Handler& handler,
+                                                   const ResumeAt* resume = nullptr) {
+  if (source_kind(state).translation == Translation::any) {
+    return detail::walk_any_source(state, set, from, to, handler, resume);
   }
-  return detail::walk_split_at_loop_point(state, from, to, handler, [&](std::uint64_t a, std::uint64_t b) {
-    return walk_commands(set, bytes, a, b, handler);
-  });
+  return walk_built_in_source(state, set, from, to, handler, resume);
 }
 
 // The same, reading the commands of the state's set (command_set).
 template <typename Handler>
-WalkStop walk_source(const ConversionState& state, std::uint64_t from, std::uint64_t to, Handler& handler,
-                     const ResumeAt* resume = nullptr) {
+[[gnu::always_inline]] inline WalkStop walk_source(const ConversionState& state, std::uint64_t from, std::uint64_t to,
+                                                   Handler& handler, const ResumeAt* resume = nullptr) {
   return walk_source(state, command_set(state), from, to, handler, resume);
 }
 
