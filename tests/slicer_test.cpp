@@ -223,13 +223,13 @@ TEST(SliceFrames, FramesLongerThanTheBufferArriveWhole) {
   vgm.wait_50th().write(9, 9).wait_50th();
   for (int i = 0; i < kWrites; ++i) vgm.write(1, 1);
   const Sliced sliced = slice(vgm.end());
-  // Compared field by field, since a failure would print megabytes.
+  // Compared field by field, the writes by their first difference: a failure would print megabytes.
   const auto expect_same = [](const Frames& actual, const Frames& expected, int chip) {
     ASSERT_EQ(actual.size(), expected.size()) << "chip " << chip;
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(actual[i].frame, expected[i].frame) << "chip " << chip << ", record " << i;
       EXPECT_EQ(actual[i].loop, expected[i].loop) << "chip " << chip << ", record " << i;
-      EXPECT_TRUE(actual[i].writes == expected[i].writes) << "chip " << chip << ", record " << i;
+      EXPECT_TRUE(same_bytes(actual[i].writes, expected[i].writes)) << "chip " << chip << ", record " << i;
     }
   };
   expect_same(sliced.chip0, chip0, 0);

@@ -1,6 +1,9 @@
 #pragma once
 // Test fixtures: states as the stages leave them, PSG files, temporary folders.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +38,20 @@ inline ConversionState timed_state(const Bytes& file, double frame_period, const
   }
   state.frame_period = frame_period;
   return state;
+}
+
+// Equal byte arrays, or where they first differ: for arrays too long for a
+// failure to print whole.
+template <typename Actual>
+testing::AssertionResult same_bytes(const Actual& actual, const Bytes& expected) {
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  if (a == actual.end() && e == expected.end()) return testing::AssertionSuccess();
+  const auto at = a - actual.begin();
+  auto failure = testing::AssertionFailure() << actual.size() << " bytes, " << expected.size() << " expected; first differing at "
+                                             << at << ": ";
+  failure << (a == actual.end() ? std::string("end") : std::to_string(+*a)) << " where "
+          << (e == expected.end() ? std::string("end") : std::to_string(+*e)) << " was expected";
+  return failure;
 }
 
 inline Bytes concat(Bytes a, const Bytes& b) {

@@ -156,7 +156,7 @@ std::vector<Case> fault_logs() {
   return cases;
 }
 
-TEST(KeepTime, FaultLogsInBothModes) {
+TEST(TimeKeepingRule, FaultLogsInBothModes) {
   for (const Case& c : fault_logs()) {
     SCOPED_TRACE(c.what);
     const Bytes file = c.vgm.build();
@@ -223,7 +223,7 @@ class FrameCollector final : public FrameConsumer {
   std::vector<std::pair<std::int32_t, Bytes>> frames;
 };
 
-TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
+TEST(TimeKeepingRule, AnHourOfJitteredTicksStaysWithinAFrame) {
   const HourOfMusic song = hour_of_music();
   ConversionState state = timed_state(song.vgm.build(), kPeriod, {.mode = SlicingMode::keep_time});
   const TimingFigures figures = measure_timing(state);
@@ -249,7 +249,7 @@ TEST(KeepTime, AnHourOfJitteredTicksStaysWithinAFrame) {
   EXPECT_EQ(wait_by_wait.chips[0].missing(), 0U);
 }
 
-TEST(KeepTime, BurstsAcrossAFrameEdgeStayTogether) {
+TEST(TimeKeepingRule, BurstsAcrossAFrameEdgeStayTogether) {
   // The first tick at 882 puts an edge at 1323: a tone's fine byte at 1322
   // and its coarse byte 4 samples later, and a write with no wait after
   // that, all stay in frame 1; a write 200 samples later starts frame 2.
@@ -260,7 +260,7 @@ TEST(KeepTime, BurstsAcrossAFrameEdgeStayTogether) {
   EXPECT_EQ(kept.files[0], psg_file({8, 1, FF, 8, 2, 0, 0x10, 1, 0x02, 7, 0x38, FF, 8, 3, 8, 4}));
 }
 
-TEST(KeepTime, NothingWithoutAFramePeriod) {
+TEST(TimeKeepingRule, NothingWithoutAFramePeriod) {
   // No wait closes an interval: no estimate, and no frames in either mode.
   const Bytes file = VgmBuilder().write(1, 1).short_wait(16).write(2, 2).end().build();
   const Converted kept = convert(file, SlicingMode::keep_time, 0.0);
@@ -269,7 +269,7 @@ TEST(KeepTime, NothingWithoutAFramePeriod) {
   EXPECT_EQ(kept.figures.chips[0].frames, 0);
 }
 
-TEST(KeepTime, FramesLongerThanTheBufferArriveWhole) {
+TEST(TimeKeepingRule, FramesLongerThanTheBufferArriveWhole) {
   // Over a megabyte of writes in frame 0, read again from the input when a
   // later write starts frame 1.
   constexpr int kWrites = 600000;
@@ -283,7 +283,7 @@ TEST(KeepTime, FramesLongerThanTheBufferArriveWhole) {
   const Converted kept = convert(vgm.build(), SlicingMode::keep_time);
   Bytes stream = first;
   stream.insert(stream.end(), {FF, 9, 9});
-  EXPECT_TRUE(kept.files[0] == psg_file(stream));
+  EXPECT_TRUE(same_bytes(kept.files[0], psg_file(stream)));
   EXPECT_EQ(kept.figures.chips[0].missing(), 0U);
 }
 
@@ -291,7 +291,7 @@ TEST(KeepTime, FramesLongerThanTheBufferArriveWhole) {
 
 // The picture's profile: each write's landing in the column of its time in
 // the log, and the same figures as without it.
-TEST(KeepTime, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
+TEST(TimeKeepingRule, TheLandingProfilePutsEachWriteInTheColumnOfItsTime) {
   // Ticks 900 samples apart cut at 882: the default cut drifts 18 samples
   // earlier a frame.
   VgmBuilder vgm;

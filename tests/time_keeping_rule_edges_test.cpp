@@ -66,7 +66,7 @@ class FrameOfAWrite final : public FrameConsumer {
 // the frame, the next sample starts the next one. The write before lies in
 // the same frame and more than a burst back, so that the wait to the write
 // crosses that edge alone.
-TEST(KeepTimeEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
+TEST(TimeKeepingRuleEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
   const struct {
     std::uint16_t before, time;
     std::int32_t frame;
@@ -84,7 +84,7 @@ TEST(KeepTimeEdges, AWriteAtTheWholeSampleBeforeAFractionalEdge) {
   }
 }
 
-TEST(KeepTimeEdges, AFirstWaitOfExactlyTheTickThresholdIsTheFirstTick) {
+TEST(TimeKeepingRuleEdges, AFirstWaitOfExactlyTheTickThresholdIsTheFirstTick) {
   // 110 samples (44100 / 400) close an interval on their own: the first
   // tick at 110 puts the edges at 551, 1433, 2315. Had the wait joined the
   // next, the first tick at 510 would put them at 69, 951, 1833, and the
@@ -97,7 +97,7 @@ TEST(KeepTimeEdges, AFirstWaitOfExactlyTheTickThresholdIsTheFirstTick) {
 // A tone's two period bytes a few samples apart across a frame's edge stay
 // in the first one's frame while that keeps them less than a frame early.
 // --timing measures each write in the frame it went to.
-TEST(KeepTimeEdges, BurstsAcrossAnEdge) {
+TEST(TimeKeepingRuleEdges, BurstsAcrossAnEdge) {
   const struct {
     const char* what;
     VgmBuilder vgm;
@@ -128,7 +128,7 @@ TEST(KeepTimeEdges, BurstsAcrossAnEdge) {
 // The periods restated for the retuning at a prescaler change are not the
 // log's: --timing counts the three SSG writes and the prescaler write, in
 // either mode.
-TEST(KeepTimeEdges, TimingCountsTheLogsWritesOnly) {
+TEST(TimeKeepingRuleEdges, TimingCountsTheLogsWritesOnly) {
   const Bytes file = VgmBuilder().opn(0x44, 2000000).opn_write(0x55, 0, 0x00).opn_write(0x55, 1, 1).wait_50th()
                          .opn_write(0x55, 0x2F, 0).opn_write(0x55, 8, 0x10).wait_50th().end().build();
   for (const ModeTraits& mode : kModes) {
@@ -256,7 +256,7 @@ const LoopLog kLoopLogs[] = {
     {"fractional: long loop", kFractional, 903, 3, 3000.3, false, -0.301, -1.0, 0.001},
 };
 
-TEST(KeepTimeEdges, EachPassOfALoopLastsAsLongAsTheLogs) {
+TEST(TimeKeepingRuleEdges, EachPassOfALoopLastsAsLongAsTheLogs) {
   for (const LoopLog& log : kLoopLogs) {
     SCOPED_TRACE(log.what);
     const LoopFigures figures = measure(log);
@@ -273,7 +273,7 @@ TEST(KeepTimeEdges, EachPassOfALoopLastsAsLongAsTheLogs) {
 // A frame held back at the seam whose writes outgrow the slicer's buffer:
 // read again from the log, all of them go into the last frame, before the
 // writes at the end, and none from later.
-TEST(KeepTimeEdges, ALongFrameHeldBackAtTheSeamArrivesWhole) {
+TEST(TimeKeepingRuleEdges, ALongFrameHeldBackAtTheSeamArrivesWhole) {
   // As "loop before the phase, end after it": tick 40 lies past the PSG's
   // last frame, 39, which takes it.
   constexpr int kWrites = 3000;
