@@ -83,6 +83,10 @@ void print_same_output(const std::string& path, const std::string& output, const
       shown(earlier).c_str());
 }
 
+void print_output_is_input(const std::string& path, const std::string& output) {
+  say("cannot convert %s: its output %s is an input of this run\n", shown(path).c_str(), shown(output).c_str());
+}
+
 void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
 namespace {
