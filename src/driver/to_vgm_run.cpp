@@ -70,14 +70,11 @@ class ToVgmRun {
   ToVgmRun(const CommandLine& line, const std::vector<VgmInput>& inputs)
       : settings_(settings_of(line)), force_(line.to_vgm.force) {
     for (const VgmInput& input : inputs) {
-      if (input.output.empty()) continue;
-      keys_.learn(input.input.path);
-      if (!input.second.empty()) keys_.learn(input.second);
+      if (!input.output.empty()) keys_.learn(input.input.path);
     }
+    // A pair's second file, "*.2.psg", is no output's name: only the first can be.
     for (const VgmInput& input : inputs) {
-      if (input.output.empty()) continue;
-      input_keys_.insert(keys_.key(input.input.path));
-      if (!input.second.empty()) input_keys_.insert(keys_.key(input.second));
+      if (!input.output.empty()) input_keys_.insert(keys_.key(input.input.path));
     }
   }
 
