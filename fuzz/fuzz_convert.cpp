@@ -17,13 +17,14 @@
 
 #include "driver/command_line.h"
 #include "core/conversion_state.h"
-#include "driver/pipeline.h"
+#include "convert/pipeline.h"
 #include "fuzz_options.h"
 #include "io/gzip_input.h"
-#include "psg/outputs.h"
+#include "output/outputs.h"
 #include "psg/retune.h"
-#include "psg/sink.h"
-#include "psg/writer.h"
+#include "output/sink.h"
+#include "output/files.h"
+#include "psg/psg_format.h"
 #include "slicer/slicer.h"
 #include "psg/frame_chain.h"
 
@@ -95,7 +96,7 @@ void check_frames(const ConversionState& state, FrameChecker& frames) { slice_re
 // frame holds none (frames that make a PSG kept in time last as long as the
 // log; an SSG's frame of prescaler writes alone; a compact frame whose
 // writes changed nothing).
-class CheckingSink final : public PsgSink {
+class CheckingSink final : public OutputSink {
  public:
   explicit CheckingSink(bool compact) : compact_(compact) {}
 
@@ -146,11 +147,11 @@ class CheckingSink final : public PsgSink {
   bool ends_with_separator_ = false;
 };
 
-class CheckingOutputs final : public PsgOutputs {
+class CheckingOutputs final : public Outputs {
  public:
   explicit CheckingOutputs(bool compact) : compact_(compact) {}
 
-  PsgSink& open(const std::string& /*name*/) override { return sinks.emplace_back(compact_); }
+  OutputSink& open(const std::string& /*name*/) override { return sinks.emplace_back(compact_); }
   std::optional<OutputFailure> close_all() override {
     for (CheckingSink& sink : sinks) sink.flush();
     return std::nullopt;
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!load(input->file, state.file_bytes)) return 0;
   state.single_name = "out.psg";
   state.dual_names = {"out.1.psg", "out.2.psg"};
-  CheckingOutputs outputs(state.options.compact);
+  CheckingOutputs outputs((state.options.psg_encoding == PsgEncoding::compact));
   if (convert_loaded(state, outputs) != 0) return 0;
   require(outputs.sinks.size() == (state.dual ? 2U : 1U));
   FrameChecker frames(state);
@@ -213,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t plain = psg::kPreamble.size() + frames.expected_size[chip];
     // A compact stream restates at most the 13 registers it compares at the
     // loop frame, in a frame of its own at most, and is otherwise no longer.
-    require(state.options.compact ? sink.size <= plain + 2 * 13 + 1 : sink.size == plain);
+    require((state.options.psg_encoding == PsgEncoding::compact) ? sink.size <= plain + 2 * 13 + 1 : sink.size == plain);
   }
   return 0;
 }

@@ -37,11 +37,11 @@
 
 #include "core/conversion_state.h"
 #include "core/option_values.h"
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
-#include "driver/report.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
+#include "convert/report.h"
 #include "io/input_memory.h"
-#include "psg/outputs.h"
+#include "output/outputs.h"
 #include "psg/retune.h"
 #include "slicer/slicer.h"
 #include "slicer/timing_figures.h"
@@ -273,7 +273,7 @@ int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int
   options.frame_rate = rate;
   options.ssg = ssg != 0;
   options.target_clock = clock;
-  options.compact = compact != 0;
+  options.psg_encoding = compact != 0 ? PsgEncoding::compact : PsgEncoding::plain;
   last.status = convert_guarded({data, size}, name, options);
   std::fflush(stdout);
   return last.status;

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The encodings of a PSG file: every write as the log made it, or
+// compact (writes that change nothing left out, runs of frame ends as skip
+// codes).
+enum class PsgEncoding : std::uint8_t { plain, compact };
+
 // All off by default: the plain conversion.
 struct ConversionOptions {
   bool keep_time = false;   // frames placed by the log's absolute time (slice_keeping_time)
@@ -11,5 +16,5 @@ struct ConversionOptions {
   bool timing = false;      // report how far the PSG's time is from the log's
   bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
-  bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
+  PsgEncoding psg_encoding = PsgEncoding::plain;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "driver/command_line.h"
-#include "driver/report_output.h"
+#include "convert/report_output.h"
 
 void print_usage() { say("usage: tickdump input.psg\n"); }
 

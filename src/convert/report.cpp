@@ -1,4 +1,4 @@
-#include "driver/report.h"
+#include "convert/report.h"
 
 #include <array>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/sample_rate.h"
-#include "driver/escaped_path.h"
-#include "driver/report_output.h"
+#include "convert/escaped_path.h"
+#include "convert/report_output.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
 
