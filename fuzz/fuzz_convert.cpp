@@ -18,6 +18,7 @@
 #include "driver/command_line.h"
 #include "core/conversion_state.h"
 #include "convert/pipeline.h"
+#include "core/psg_grammar.h"
 #include "fuzz_options.h"
 #include "io/gzip_input.h"
 #include "output/outputs.h"
@@ -89,13 +90,13 @@ class FrameChecker final : public FrameConsumer {
 // The frames the conversion encoded: through the retuning when it retunes.
 void check_frames(const ConversionState& state, FrameChecker& frames) { slice_retuned_into(state, frames); }
 
-// Checks a PSG file as it streams by, never handed an empty piece: the
-// preamble, then register/value pairs with registers below 0x80 and 0xFF
-// frame separators, and in a compact stream 0xFE n skip codes (n from 1),
-// nothing else; a separator always has writes after it, unless the last
-// frame holds none (frames that make a PSG kept in time last as long as the
-// log; an SSG's frame of prescaler writes alone; a compact frame whose
-// writes changed nothing).
+// Checks a PSG file: the preamble as it streams by (never handed an empty
+// piece), then, through the PSG grammar, register/value pairs with registers
+// below 0x80 and 0xFF frame separators, and in a compact stream 0xFE n skip
+// codes (n from 1), nothing else, none cut short; a separator always has
+// writes after it, unless the last frame holds none (frames that make a PSG
+// kept in time last as long as the log; an SSG's frame of prescaler writes
+// alone; a compact frame whose writes changed nothing).
 class CheckingSink final : public OutputSink {
  public:
   explicit CheckingSink(bool compact) : compact_(compact) {}
@@ -105,8 +106,14 @@ class CheckingSink final : public OutputSink {
   void check_end(bool last_frame_empty) const {
     require(size >= psg::kPreamble.size());
     if (size > kLargestStreamChecked) return;
-    require(!expecting_value_ && !expecting_skip_);
-    require(size == psg::kPreamble.size() || !ends_with_separator_ || last_frame_empty || compact_);
+    bool ends_with_separator = false;
+    for (std::size_t at = 0; at < stream_.size();) {
+      const psg_grammar::Command command = psg_grammar::command_at(stream_, at);
+      check_command(command);
+      ends_with_separator = command.kind == psg_grammar::Command::Kind::frames;
+      at += command.size;
+    }
+    require(size == psg::kPreamble.size() || !ends_with_separator || last_frame_empty || compact_);
   }
 
  private:
@@ -116,35 +123,21 @@ class CheckingSink final : public OutputSink {
       if (size < psg::kPreamble.size()) {
         require(byte == psg::kPreamble[size]);
       } else if (size < kLargestStreamChecked) {
-        check_stream_byte(byte);
+        stream_.push_back(byte);
       }
       ++size;
     }
   }
-  void check_stream_byte(std::uint8_t byte) {
-    if (expecting_skip_) {
-      require(byte != 0);
-      expecting_skip_ = false;
-      return;
-    }
-    if (compact_ && !expecting_value_ && byte == 0xFE) {
-      expecting_skip_ = true;
-      ends_with_separator_ = true;
-      return;
-    }
-    ends_with_separator_ = !expecting_value_ && byte == 0xFF;
-    if (expecting_value_ || ends_with_separator_) {
-      expecting_value_ = false;  // the value byte may be anything
-      return;
-    }
-    require(byte < 0x80);
-    expecting_value_ = true;
+  void check_command(const psg_grammar::Command& command) const {
+    using Kind = psg_grammar::Command::Kind;
+    require(command.kind == Kind::frames || command.kind == Kind::write);
+    if (command.code == psg_codes::kSkip) require(compact_ && command.value != 0);
+    if (command.kind == Kind::write) require(command.code < 0x80);
   }
 
   bool compact_;
-  bool expecting_value_ = false;
-  bool expecting_skip_ = false;
-  bool ends_with_separator_ = false;
+  // The stream after the preamble, up to kLargestStreamChecked bytes.
+  std::vector<std::uint8_t> stream_;
 };
 
 class CheckingOutputs final : public Outputs {
