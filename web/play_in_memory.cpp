@@ -61,7 +61,7 @@ player::RenderSettings settings_of(std::uint32_t clock_hz, double frame_rate_hz,
   player::RenderSettings settings;
   settings.clock_hz = clock_hz;
   settings.frame_rate_hz = frame_rate_hz;
-  settings.sample_rate = sample_rate;
+  settings.audio_rate = sample_rate;
   settings.stereo = stereo != 0;
   settings.repeat = repeat != 0;
   settings.chip_kind = kind_of(chip_kind);

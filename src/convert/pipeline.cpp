@@ -55,7 +55,7 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
   estimate_frame_period(state, histogram);
   print_estimate(state.frame_period);
   if (state.options.frame_rate > 0.0) {
-    state.frame_period = kSampleRate / state.options.frame_rate;
+    state.frame_period = kVgmSampleRate / state.options.frame_rate;
     print_rate_used(state.frame_period);
   }
   return true;

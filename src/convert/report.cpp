@@ -83,6 +83,7 @@ void print_same_output(const std::string& path, const std::string& output, const
       shown(earlier).c_str());
 }
 
+// Kept as it is on purpose, spelling and all: the program has always printed it, and scripts match on it.
 void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
 namespace {
@@ -185,7 +186,7 @@ void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
 namespace {
 
 // Frames a second for a period in samples.
-double frames_per_second(double frame_period) { return kSampleRate / frame_period; }
+double frames_per_second(double frame_period) { return kVgmSampleRate / frame_period; }
 
 }  // namespace
 
@@ -203,9 +204,9 @@ namespace {
 // Offsets below this share of a frame read as none: they print as 0.00.
 constexpr double kUnseenShare = 0.005;
 
-double milliseconds(double samples) { return samples * 1000.0 / kSampleRate; }
+double milliseconds(double samples) { return samples * 1000.0 / kVgmSampleRate; }
 
-double seconds(double samples) { return samples / kSampleRate; }
+double seconds(double samples) { return samples / kVgmSampleRate; }
 
 // "on time", or "0.25 frames early" / "1.50 frames late".
 std::string landing_words(double samples, double frame_period) {

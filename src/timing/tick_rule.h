@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kLongestSingleWait = 65535;
 // 44100 / update_rate_limit, 110 at 400 Hz. A limit that is not a positive
 // rate gives 0: every wait but a 65535 one closes an interval.
 inline std::uint32_t tick_threshold(const ConversionState& state) {
-  const float threshold = static_cast<float>(kSamplesPerSecond) / state.update_rate_limit;
+  const float threshold = static_cast<float>(kVgmSamplesPerSecond) / state.update_rate_limit;
   return threshold >= 0.0F && threshold < 4294967296.0F ? static_cast<std::uint32_t>(threshold) : 0;
 }
 
