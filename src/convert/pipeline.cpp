@@ -27,7 +27,7 @@ bool encode_outputs(const ConversionState& state, const OutputFormat& format, Ou
     print_write_failure(failure->path, failure->error);
     return false;
   }
-  if (state.options.psg_encoding == PsgEncoding::compact) {
+  if (figures.compact) {
     for (std::size_t chip = 0; chip < names.size(); ++chip) {
       print_compact_size(names[chip], figures.written[chip], figures.plain[chip]);
     }

@@ -24,6 +24,7 @@ struct OutputFigures {
   // PSG file of the same frames holds (the same for a plain PSG).
   std::array<std::uint64_t, 2> written{};
   std::array<std::uint64_t, 2> plain{};
+  bool compact = false;  // compact PSG files: the report gives each one's size against the plain file's
 };
 
 struct OutputFormat {

@@ -15,6 +15,7 @@ vgm::WalkStop write_psg(const ConversionState& state, const ChipSinks& sinks, Ou
     figures.written[chip] = psg::kPreamble.size() + sizes.written[chip];
     figures.plain[chip] = psg::kPreamble.size() + sizes.plain[chip];
   }
+  figures.compact = state.options.psg_encoding == PsgEncoding::compact;
   return stop;
 }
 
