@@ -195,6 +195,67 @@ TEST(ArchiveRun, FolderLayouts) {
   }
 }
 
+// An input whose output is another input of the run fails before anything is
+// written, whatever the order, the threads or --force: that input stays whole.
+TEST(ArchiveRun, NoOutputReplacesAnInputOfTheRun) {
+  const Bytes psg = psg_file({7, 0x38});
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    std::string args;
+    std::string report;
+    std::set<std::string> added;
+    std::string kept;  // the input that must stay as it was
+    Bytes kept_bytes;
+  };
+  const std::string b_psg_as_input = "cannot convert b.vgm: its output b.psg is an input of this run\n";
+  const Case cases[] = {
+      {"a VGM log named b.psg after b.vgm",
+       [](const TempDir& dir) {
+         write_file(dir / "b.vgm", kSong);
+         write_file(dir / "b.psg", kSong);
+       },
+       "-j 1 b.vgm b.psg", name_line("b.vgm") + b_psg_as_input + name_line("b.psg") + kSongReport + summary(1, 1),
+       {"b.psg.psg"}, "b.psg", kSong},
+      {"before it, on two threads", [](const TempDir& dir) {
+         write_file(dir / "b.vgm", kSong);
+         write_file(dir / "b.psg", kSong);
+       },
+       "-j 2 b.psg b.vgm", name_line("b.psg") + kSongReport + name_line("b.vgm") + b_psg_as_input + summary(1, 1),
+       {"b.psg.psg"}, "b.psg", kSong},
+      {"a folder's file and an input named through a link to the folder",
+       [](const TempDir& dir) {
+         write_file(dir / "pack/b.vgm", kSong);
+         write_file(dir / "pack/b.psg", kSong);
+         fs::create_directory_symlink("pack", dir / "link");
+       },
+       "-j 2 pack link/b.psg",
+       name_line("pack/b.vgm") + "cannot convert pack/b.vgm: its output pack/b.psg is an input of this run\n" +
+           name_line("link/b.psg") + kSongReport + summary(1, 1),
+       {"pack/b.psg.psg"}, "pack/b.psg", kSong},
+      {"PSG to VGM with --force",
+       [&](const TempDir& dir) {
+         write_file(dir / "x.psg", psg);
+         write_file(dir / "x.vgm", psg);
+       },
+       "--to-vgm --force x.psg x.vgm",
+       name_line("x.psg") + "cannot convert x.psg: its output x.vgm is an input of this run\n" + name_line("x.vgm") +
+           "wrote x.vgm.vgm\n" + summary(1, 1),
+       {"x.vgm.vgm"}, "x.vgm", psg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    RunResult run;
+    const std::set<std::string> added = added_by(dir, [&] { return run_in(dir, c.args); }, run);
+    EXPECT_EQ(run.out, c.report);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(read_file(dir / c.kept), c.kept_bytes);
+  }
+}
+
 // A FIFO is never opened for reading: the run ends at once, named or listed.
 TEST(ArchiveRun, AFifoNamedOnTheCommandLineFailsWithoutWaiting) {
   TempDir dir;

@@ -7,6 +7,7 @@
 #include "cli_runner.h"
 #include "core/machines.h"
 #include "driver/command_line.h"
+#include "convert/report.h"
 #include "fixtures.h"
 #include "report_text.h"
 #include "vgm_builder.h"
@@ -197,6 +198,17 @@ TEST(Options, ReportLinesOfEachOption) {
     EXPECT_EQ(run.status, 0) << c.args;
     EXPECT_EQ(run.out, kSingle50Hz + c.between + kDone) << c.args;
   }
+}
+
+// A landing that rounds to 0.0 ms shows no sign of its own.
+TEST(Options, TimingMillisecondsThatRoundToNothing) {
+  TimingFigures figures;
+  figures.frame_period = 882.0;
+  figures.log_samples = 882;
+  figures.chips[0] = {2, 2, -1.0, 300.0, 1};
+  EXPECT_EQ(chip_timing_words(figures, 0),
+            "writes land from on time to 0.34 frames late (+0.0 to +6.8 ms); all 2 writes kept; the PSG lasts as long "
+            "as the log");
 }
 
 TEST(Options, TimingWithoutAFrameRate) {

@@ -219,6 +219,17 @@ TEST(OutputClaims, ManyInputsOfOneOutputName) {
 
 // A folder that ignores case compares names in upper case, letters outside
 // ASCII too; bytes that are not UTF-8 stay as they are.
+// A link is an entry of its own: one named song.psg that points to SONG.PSG
+// says nothing of how the folder compares names.
+TEST(SameFile, ALinkToTheNameInOtherCaseIsNoFolderThatIgnoresCase) {
+  TempDir dir;
+  write_file(dir / "SONG.PSG", {1});
+  std::filesystem::create_symlink("SONG.PSG", dir / "song.psg");
+  SameFileKeys keys;
+  keys.learn((dir / "song.psg").string());
+  EXPECT_NE(keys.key((dir / "a.psg").string()), keys.key((dir / "A.psg").string()));
+}
+
 TEST(SameFile, NamesInUpperCase) {
   struct Case {
     std::string name;

@@ -57,6 +57,39 @@ TEST(ToVgmRun, RoundTripThroughTheBinary) {
   }
 }
 
+// FNV-1a, 64 bits: a fingerprint of a file too large to keep in the test.
+std::uint64_t fingerprint(const Bytes& bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325;
+  for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3;
+  return hash;
+}
+
+// Two chips of 150,000 frames each (42 minutes at 60 Hz), with skip codes and a loop
+// mark at frame 1,000: a VGM of about 2 MB, written in many pieces.
+Bytes long_psg(std::uint8_t seed) {
+  Bytes stream;
+  for (unsigned frame = 0; frame < 150'000; ++frame) {
+    if (frame == 1000) stream.insert(stream.end(), {0x0E, 0x00});
+    stream.insert(stream.end(), {static_cast<std::uint8_t>((frame + seed) % 14), static_cast<std::uint8_t>(frame * seed),
+                                 8, static_cast<std::uint8_t>(frame % 16)});
+    stream.push_back(0xFF);
+    if (frame % 1000 == 999) stream.insert(stream.end(), {0xFE, 1});
+  }
+  return psg_file(stream);
+}
+
+// The bytes that the conversion built whole in memory before it streamed.
+TEST(ToVgmRun, ALongSongWritesTheSameBytesAsBefore) {
+  TempDir dir;
+  write_file(dir / "song.1.psg", long_psg(3));
+  write_file(dir / "song.2.psg", long_psg(5));
+  const RunResult run = run_in(dir, "--to-vgm --rate=60 song.1.psg song.2.psg");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const Bytes vgm = read_file(dir / "song.vgm");
+  EXPECT_EQ(vgm.size(), 1950775U);
+  EXPECT_EQ(fingerprint(vgm), 4427119219340651608U);
+}
+
 // A folder stands for the .psg files below it, in any letter case; the
 // files of a pair in one folder join, chip 1's first, and a lone chip's
 // file names its own VGM file.
@@ -124,6 +157,19 @@ TEST(ToVgmRun, AnExistingOutputIsKeptWithoutForce) {
                           "cannot convert ./song.psg: its output ./song.vgm is written from song.psg in this run\n"
                           "== 1 file converted, 1 failed ==\n");
   EXPECT_EQ(read_file(dir / "song.vgm"), vgm_of(kFirst, "song"));
+  EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.psg", "song.vgm"}));
+}
+
+// A broken symbolic link holds the name too: without --force nothing is
+// written through it or in its place.
+TEST(ToVgmRun, ABrokenLinkAtTheOutputIsKeptWithoutForce) {
+  TempDir dir;
+  write_file(dir / "song.psg", kFirst);
+  std::filesystem::create_symlink("elsewhere.vgm", dir / "song.vgm");
+  const RunResult kept = run_in(dir, "--to-vgm song.psg");
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(kept.out, "song.vgm exists: not replaced (--force replaces it)\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "song.vgm"));
   EXPECT_EQ(files_in(dir), (std::set<std::string>{"song.psg", "song.vgm"}));
 }
 

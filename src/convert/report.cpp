@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/sample_rate.h"
@@ -81,6 +82,10 @@ void print_trailing_garbage() { say("warning: trailing garbage ignored after the
 void print_same_output(const std::string& path, const std::string& output, const std::string& earlier) {
   say("cannot convert %s: its output %s is written from %s in this run\n", shown(path).c_str(), shown(output).c_str(),
       shown(earlier).c_str());
+}
+
+void print_output_is_input(const std::string& path, const std::string& output) {
+  say("cannot convert %s: its output %s is an input of this run\n", shown(path).c_str(), shown(output).c_str());
 }
 
 // Kept as it is on purpose, spelling and all: the program has always printed it, and scripts match on it.
@@ -217,11 +222,18 @@ std::string landing_words(double samples, double frame_period) {
   return words;
 }
 
+// Milliseconds with their sign, to a tenth: what rounds to nothing has no
+// sign to show, and reads +0.0 rather than -0.0.
+std::string signed_milliseconds(double samples) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f", milliseconds(samples));
+  return std::string_view(text) == "-0.0" ? "+0.0" : text;
+}
+
 std::string landing_range(const ChipTiming& chip, double frame_period) {
   const std::string earliest = landing_words(chip.earliest, frame_period);
   const std::string latest = landing_words(chip.latest, frame_period);
-  char ms[64];
-  std::snprintf(ms, sizeof ms, "%+.1f to %+.1f ms", milliseconds(chip.earliest), milliseconds(chip.latest));
+  const std::string ms = signed_milliseconds(chip.earliest) + " to " + signed_milliseconds(chip.latest) + " ms";
   if (earliest == "on time" && latest == earliest) return "writes land on time";
   if (earliest == latest) return "writes land " + earliest + " (" + ms + ")";
   return "writes land from " + earliest + " to " + latest + " (" + ms + ")";

@@ -27,6 +27,8 @@ void print_skipped(const SkippedEntries& skipped);
 void print_trailing_garbage();
 // An input not converted because an earlier input of the run writes the same output.
 void print_same_output(const std::string& path, const std::string& output, const std::string& earlier);
+// An input of the run would be replaced before, or after, it is read.
+void print_output_is_input(const std::string& path, const std::string& output);
 void print_not_vgm();
 // The version, rate, clock (with its warning) and chip-mode lines.
 void print_header_report(const ConversionState& state);

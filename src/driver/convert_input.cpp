@@ -30,7 +30,11 @@ Outcome convert_file(const std::string& path, bool listed, Turn* turn, const Con
   // The header says how many outputs there are; a file that is no VGM writes none.
   if (turn != nullptr && read_header(state)) {
     if (const auto clash = turn->claim(output_names(state))) {
-      print_same_output(path, clash->output, clash->earlier);
+      if (clash->earlier.empty()) {
+        print_output_is_input(path, clash->output);
+      } else {
+        print_same_output(path, clash->output, clash->earlier);
+      }
       return {};
     }
   }

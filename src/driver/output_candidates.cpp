@@ -27,6 +27,7 @@ std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& 
     const RunInput& input = inputs[index];
     if (input.kind != RunInput::Kind::named_file && input.kind != RunInput::Kind::listed_file) continue;
     candidates[index].path = input.path;
+    keys.learn(input.path);
     for (const bool gzip : {false, true}) {
       ConversionState names;
       const std::string name = name_for_outputs(input.path, gzip);
@@ -41,6 +42,9 @@ std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& 
         candidates[index].outputs.push_back({*output, {}});
       }
     }
+  }
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    if (!candidates[index].path.empty()) candidates[index].key = keys.key(inputs[index].path);
   }
   for (OutputClaims::Input& candidate : candidates) {
     for (OutputClaims::Output& output : candidate.outputs) output.key = keys.key(output.path);

@@ -10,7 +10,7 @@
 #include "driver/run_inputs.h"
 
 // Every output path an input could write, whether it is gzip or not, one
-// chip or two, each with the key of the file it names; none for the inputs
-// that are no files. Every folder's way of comparing names is learnt before
+// chip or two, each with the key of the file it names, and the key of the
+// input itself; none for the inputs that are no files. Every folder's way of comparing names is learnt before
 // the first key, so that each folder compares all its names one way.
 std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs);

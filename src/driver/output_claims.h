@@ -26,18 +26,19 @@ class OutputClaims {
   };
   struct Input {
     std::string path;
+    std::string key;              // of the input itself; empty for what is no file
     std::vector<Output> outputs;  // every output it could write
   };
   struct Clash {
     std::string output;
-    std::string earlier;  // the input that writes it
+    std::string earlier;  // the input that writes it; empty when output is an input of the run
   };
 
   explicit OutputClaims(std::vector<Input> inputs);
 
   // Once the earlier inputs that could write one of outputs have had their
-  // turn: the first of outputs that one of them writes, or none, and then
-  // outputs are index's own. The turn ends whatever happens, an allocation
+  // turn: the first of outputs that is an input of the run, else the first
+  // that one of them writes, or none, and then outputs are index's own. The turn ends whatever happens, an allocation
   // that fails included: no later input waits for it for ever.
   std::optional<Clash> claim(std::size_t index, std::span<const std::string> outputs);
   // An input that writes nothing has its turn.
@@ -55,6 +56,7 @@ class OutputClaims {
     std::vector<std::size_t> inputs;
     std::size_t settled = 0;  // how many of the first of them have had their turn
     std::size_t owner = kNobody;
+    bool is_input = false;  // an input of the run
   };
   struct Place {
     std::size_t file;
@@ -68,6 +70,8 @@ class OutputClaims {
   };
 
   bool earlier_inputs_settled(const Claimant& claimant) const;
+  // The first of outputs, the claimant's, that is an input of the run; outputs.size() when none is.
+  std::size_t first_input(const Claimant& claimant, std::span<const std::string> outputs) const;
   // The file of output, one of the claimant's outputs; kNobody when it is none of them.
   std::size_t file_of(const Claimant& claimant, const std::string& output) const;
   void end_turn(std::size_t index);

@@ -1,9 +1,11 @@
 #include "driver/to_vgm_run.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <span>
 #include <string>
 #include <system_error>
@@ -44,12 +46,20 @@ bool load_psg(const std::string& path, InputBytes& bytes) {
   return loaded.status == LoadStatus::loaded;
 }
 
-// The whole file under its final name, or nothing there new.
-bool write_vgm(const std::string& output, std::span<const std::uint8_t> vgm) {
+// The whole file under its final name, or nothing there new. Without force
+// the file system refuses the name when something holds it by then.
+bool write_vgm(const std::string& output, const to_vgm::PsgToVgm& vgm, bool force) {
   ReplacingFile file(output);
-  const bool written = file.write(vgm) && file.close() && file.check_final_name() && file.replace();
-  if (!written) print_write_failure(output, file.error());
-  return written;
+  const bool written = vgm.write([&](std::span<const std::uint8_t> piece) { return file.write(piece); }) &&
+                       file.close() && file.check_final_name() &&
+                       (force ? file.replace() : file.place_without_replacing());
+  if (written) return true;
+  if (!force && file.error() == EEXIST) {
+    print_output_kept(output);
+  } else {
+    print_write_failure(output, file.error());
+  }
+  return false;
 }
 
 // The conversions of one run, and the outputs written so far, so that no
@@ -62,6 +72,10 @@ class ToVgmRun {
     for (const VgmInput& input : inputs) {
       if (!input.output.empty()) keys_.learn(input.input.path);
     }
+    // A pair's second file, "*.2.psg", is no output's name: only the first can be.
+    for (const VgmInput& input : inputs) {
+      if (!input.output.empty()) input_keys_.insert(keys_.key(input.input.path));
+    }
   }
 
   bool convert(const VgmInput& input) {
@@ -70,28 +84,33 @@ class ToVgmRun {
     if (!load_psg(input.input.path, first) || (!input.second.empty() && !load_psg(input.second, second))) return false;
     to_vgm::VgmSettings settings = settings_;
     settings.title = vgm_title(input.output);
-    const to_vgm::VgmConversion vgm = input.second.empty() ? to_vgm::vgm_from_psg(first, settings)
-                                                           : to_vgm::vgm_from_psg(first, second, settings);
-    if (!vgm.failure.empty()) {
-      print_psg_failure(vgm.failed_input == 0 ? input.input.path : input.second, vgm.failure);
+    std::vector<std::span<const std::uint8_t>> psgs{first};
+    if (!input.second.empty()) psgs.emplace_back(second);
+    const to_vgm::PsgToVgm vgm(std::move(psgs), settings);
+    if (!vgm.failure().empty()) {
+      print_psg_failure(vgm.failed_input() == 0 ? input.input.path : input.second, vgm.failure());
       return false;
     }
-    return claim(input) && write(input.output, vgm.vgm);
+    return claim(input) && write(input.output, vgm);
   }
 
  private:
   bool claim(const VgmInput& input) {
+    if (input_keys_.contains(keys_.key(input.output))) {
+      print_output_is_input(input.input.path, input.output);
+      return false;
+    }
     const auto [owner, claimed] = owners_.emplace(keys_.key(input.output), input.input.path);
     if (!claimed) print_same_output(input.input.path, input.output, owner->second);
     return claimed;
   }
 
-  bool write(const std::string& output, std::span<const std::uint8_t> vgm) {
+  bool write(const std::string& output, const to_vgm::PsgToVgm& vgm) {
     if (!force_ && names_an_entry(output)) {
       print_output_kept(output);
       return false;
     }
-    if (!write_vgm(output, vgm)) return false;
+    if (!write_vgm(output, vgm, force_)) return false;
     print_vgm_written(output);
     return true;
   }
@@ -100,6 +119,7 @@ class ToVgmRun {
   bool force_;
   SameFileKeys keys_;
   std::map<std::string, std::string> owners_;  // the input that writes each output, by the output's key
+  std::set<std::string> input_keys_;           // no output replaces an input of the run, read or not
 };
 
 // A file too large for memory fails alone.

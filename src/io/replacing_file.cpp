@@ -76,6 +76,23 @@ bool ReplacingFile::replace() {
   return true;
 }
 
+namespace {
+
+BeforePlacingHook before_placing = nullptr;
+
+}  // namespace
+
+void set_before_placing_hook(BeforePlacingHook hook) { before_placing = hook; }
+
+bool ReplacingFile::place_without_replacing() {
+  if (error_ != 0 || fd_ >= 0) return fail(EIO);
+  if (before_placing != nullptr) before_placing(final_path_);
+  const int error = system_file::rename_without_replacing(temporary_path_, final_path_);
+  if (error != 0) return fail(error);
+  forget_temporary();
+  return true;
+}
+
 void ReplacingFile::remove_temporary() {
   if (temporary_path_.empty()) return;
   system_file::remove(temporary_path_);

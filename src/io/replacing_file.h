@@ -17,6 +17,11 @@
 #include <span>
 #include <string>
 
+// Tests only: called with the final name just before place_without_replacing
+// moves a file there, so that a test can create a file in that moment.
+using BeforePlacingHook = void (*)(const std::string& final_path);
+void set_before_placing_hook(BeforePlacingHook hook);
+
 class ReplacingFile {
  public:
   // Creates the temporary file; on failure, error() tells why.
@@ -33,6 +38,10 @@ class ReplacingFile {
   bool check_final_name();
   // Renames the closed file over the final name.
   bool replace();
+  // Renames the closed file to the final name unless something holds that
+  // name by then, which fails with EEXIST and leaves it alone; the file
+  // system decides, not a look beforehand.
+  bool place_without_replacing();
 
   int error() const { return error_; }
   const std::string& final_path() const { return final_path_; }

@@ -26,5 +26,9 @@ void remove(const std::string& path);
 bool is_directory(const std::string& path);
 // Renames from over to, replacing a file or a symbolic link there.
 int rename_over(const std::string& from, const std::string& to);
+// Renames from to to unless something, a broken symbolic link too, holds
+// that name: EEXIST then, and both are left as they were. The file system
+// decides, so that a file created there a moment before is never replaced.
+int rename_without_replacing(const std::string& from, const std::string& to);
 
 }  // namespace system_file

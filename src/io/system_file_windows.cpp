@@ -43,4 +43,11 @@ int rename_over(const std::string& from, const std::string& to) {
   return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
 }
 
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  if (MoveFileExW(file_system_path(from).c_str(), file_system_path(to).c_str(), 0) != 0) return 0;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return EEXIST;
+  return error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+}
+
 }  // namespace system_file

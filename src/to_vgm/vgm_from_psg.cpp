@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/option_values.h"
 #include "core/sample_rate.h"
@@ -67,7 +68,6 @@ class FrameClock {
     start_ = end;
     return wait;
   }
-  std::uint64_t start() const { return start_; }  // of the frame whose wait comes next
 
  private:
   double frame_rate_;
@@ -132,9 +132,11 @@ bool fits_offsets(const Song& song, std::uint64_t total_samples, std::size_t gd3
   return kHeaderSize + waits + 3 * song.write_count + 1 + gd3_size <= kLargestField;
 }
 
-// The exact size, so that the file is never moved while it grows.
-std::size_t vgm_size(const Song& song, double frame_rate, std::size_t gd3_size) {
-  std::size_t size = kHeaderSize + static_cast<std::size_t>(3 * song.write_count) + 1 + gd3_size;
+// The exact size, which the header gives before the commands are made. The
+// loop mark of the chip that gives the loop is no write of the VGM.
+std::uint64_t vgm_size(const Song& song, double frame_rate, std::size_t gd3_size) {
+  const std::uint64_t writes = song.write_count - (song.loop_frame != kNoLoop ? 1 : 0);
+  std::uint64_t size = kHeaderSize + 3 * writes + 1 + gd3_size;
   FrameClock clock(frame_rate);
   for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) size += wait_size(clock.next_wait());
   return size;
@@ -148,38 +150,72 @@ std::string settings_failure(const VgmSettings& settings) {
 
 // Where the loop frame starts, in bytes and in samples.
 struct LoopStart {
-  std::size_t offset = 0;
+  std::uint64_t offset = 0;
   std::uint64_t samples = 0;
 };
 
-LoopStart put_frames(std::vector<std::uint8_t>& vgm, const Song& song, double frame_rate) {
+// The bytes of the file as they are made, handed on in pieces, so that memory
+// is that of one piece whatever the length of the song. Without a write it
+// only counts them.
+class PieceOutput {
+ public:
+  explicit PieceOutput(const VgmWrite* write) : write_(write) {}
+
+  std::vector<std::uint8_t>& piece() { return piece_; }
+  std::uint64_t offset() const { return handed_on_ + piece_.size(); }
+  bool failed() const { return failed_; }
+
+  void hand_on_when_full() {
+    if (piece_.size() >= kPieceSize) hand_on();
+  }
+  void hand_on() {
+    if (write_ != nullptr && !failed_) failed_ = !(*write_)(piece_);
+    handed_on_ += piece_.size();
+    piece_.clear();
+  }
+
+ private:
+  // 64 KiB and the commands of one frame past it, at most.
+  static constexpr std::size_t kPieceSize = std::size_t{1} << 16;
+
+  const VgmWrite* write_;
+  std::vector<std::uint8_t> piece_;
+  std::uint64_t handed_on_ = 0;
+  bool failed_ = false;
+};
+
+// The frames from the first up to, not into, frame last.
+void put_frames(PieceOutput& out, const Song& song, double frame_rate, std::uint64_t last) {
   std::vector<PsgFrameCursor> cursors;
   for (std::size_t chip = 0; chip < song.files.size(); ++chip) {
     cursors.emplace_back(song.files[chip], chip == song.loop_chip ? song.chips[chip].loop_mark_at : kNoMark);
   }
-  LoopStart loop;
   FrameClock clock(frame_rate);
-  for (std::uint64_t frame = 0; frame < song.frame_count; ++frame) {
-    if (frame == song.loop_frame) loop = {vgm.size(), clock.start()};
+  for (std::uint64_t frame = 0; frame < last && !out.failed(); ++frame) {
     for (std::size_t chip = 0; chip < cursors.size(); ++chip) {
-      cursors[chip].put_frame(frame, chip == 0 ? 0 : kSecondChip, vgm);
+      cursors[chip].put_frame(frame, chip == 0 ? 0 : kSecondChip, out.piece());
     }
-    put_wait(vgm, clock.next_wait());
+    put_wait(out.piece(), clock.next_wait());
+    out.hand_on_when_full();
   }
-  return loop;
 }
 
-void put_end(std::vector<std::uint8_t>& vgm, std::span<const std::uint8_t> gd3) {
-  vgm.push_back(kEndOfData);
-  if (!gd3.empty()) put_u32(vgm, kGd3OffsetField, vgm.size() - kGd3OffsetField);
-  vgm.insert(vgm.end(), gd3.begin(), gd3.end());
+// Where the loop frame starts, found by making the frames before it.
+LoopStart loop_start(const Song& song, double frame_rate) {
+  if (song.loop_frame == kNoLoop) return {};
+  PieceOutput counted(nullptr);
+  counted.piece().resize(kHeaderSize);
+  put_frames(counted, song, frame_rate, song.loop_frame);
+  return {counted.offset(), static_cast<std::uint64_t>(frame_start(song.loop_frame, frame_rate))};
 }
 
-void put_header(std::vector<std::uint8_t>& vgm, const Song& song, const VgmSettings& settings,
-                std::uint64_t total_samples, LoopStart loop) {
+std::vector<std::uint8_t> header(const Song& song, const VgmSettings& settings, std::uint64_t file_size,
+                                 std::uint64_t gd3_size, std::uint64_t total_samples, LoopStart loop) {
+  std::vector<std::uint8_t> vgm(kHeaderSize, 0);
   std::copy(kMagic.begin(), kMagic.end(), vgm.begin());
-  put_u32(vgm, kEofOffsetField, vgm.size() - kEofOffsetField);
+  put_u32(vgm, kEofOffsetField, file_size - kEofOffsetField);
   put_u32(vgm, kVersionField, kVersion);
+  if (gd3_size != 0) put_u32(vgm, kGd3OffsetField, file_size - gd3_size - kGd3OffsetField);
   put_u32(vgm, kTotalSamplesField, total_samples);
   if (song.loop_frame != kNoLoop) {
     put_u32(vgm, kLoopOffsetField, loop.offset - kLoopOffsetField);
@@ -189,25 +225,76 @@ void put_header(std::vector<std::uint8_t>& vgm, const Song& song, const VgmSetti
   put_u32(vgm, kAyClockField, settings.clock | (song.files.size() == 2 ? kDualChipBit : 0));
   vgm[kAyTypeField] = static_cast<std::uint8_t>(settings.chip);
   vgm[kAyFlagsField] = kLegacyOutput;
+  return vgm;
 }
 
-VgmConversion convert(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings) {
-  if (std::string failure = settings_failure(settings); !failure.empty()) return {{}, std::move(failure), 0};
+}  // namespace
+
+struct PsgToVgm::Plan {
+  VgmSettings settings;
   Song song;
+  std::vector<std::uint8_t> gd3;
+  std::uint64_t total_samples = 0;
+  std::uint64_t size = 0;
+};
+
+PsgToVgm::PsgToVgm(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings)
+    : plan_(std::make_unique<Plan>()) {
+  failure_ = settings_failure(settings);
+  if (!failure_.empty()) return;
+  Plan& plan = *plan_;
+  plan.settings = settings;
   for (std::size_t i = 0; i < psgs.size(); ++i) {
     PsgScan scan = scan_psg(psgs[i]);
-    if (!scan.failure.empty()) return {{}, std::move(scan.failure), i};
-    add_chip(song, psgs[i], std::move(scan));
+    if (!scan.failure.empty()) {
+      failure_ = std::move(scan.failure);
+      failed_input_ = i;
+      return;
+    }
+    add_chip(plan.song, psgs[i], std::move(scan));
   }
-  const double total = frame_start(song.frame_count, settings.frame_rate);
-  const std::vector<std::uint8_t> gd3 = settings.title.empty() ? std::vector<std::uint8_t>() : gd3_tag(settings.title);
-  if (!(total <= static_cast<double>(kLargestField))) return {{}, too_long(song.frame_count, settings.frame_rate), 0};
-  if (!fits_offsets(song, static_cast<std::uint64_t>(total), gd3.size())) return {{}, kTooLarge, 0};
-  std::vector<std::uint8_t> vgm(kHeaderSize, 0);
-  vgm.reserve(vgm_size(song, settings.frame_rate, gd3.size()));
-  const LoopStart loop = put_frames(vgm, song, settings.frame_rate);
-  put_end(vgm, gd3);
-  put_header(vgm, song, settings, static_cast<std::uint64_t>(total), loop);
+  const double total = frame_start(plan.song.frame_count, settings.frame_rate);
+  if (!settings.title.empty()) plan.gd3 = gd3_tag(settings.title);
+  if (!(total <= static_cast<double>(kLargestField))) {
+    failure_ = too_long(plan.song.frame_count, settings.frame_rate);
+    return;
+  }
+  plan.total_samples = static_cast<std::uint64_t>(total);
+  if (!fits_offsets(plan.song, plan.total_samples, plan.gd3.size())) {
+    failure_ = kTooLarge;
+    return;
+  }
+  plan.size = vgm_size(plan.song, settings.frame_rate, plan.gd3.size());
+}
+
+PsgToVgm::~PsgToVgm() = default;
+
+std::uint64_t PsgToVgm::size() const { return failure_.empty() ? plan_->size : 0; }
+
+bool PsgToVgm::write(const VgmWrite& write) const {
+  if (!failure_.empty()) return false;
+  const Plan& plan = *plan_;
+  const LoopStart loop = loop_start(plan.song, plan.settings.frame_rate);
+  PieceOutput out(&write);
+  out.piece() = header(plan.song, plan.settings, plan.size, plan.gd3.size(), plan.total_samples, loop);
+  put_frames(out, plan.song, plan.settings.frame_rate, plan.song.frame_count);
+  out.piece().push_back(kEndOfData);
+  out.piece().insert(out.piece().end(), plan.gd3.begin(), plan.gd3.end());
+  out.hand_on();
+  return !out.failed() && out.offset() == plan.size;
+}
+
+namespace {
+
+VgmConversion convert(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings) {
+  const PsgToVgm conversion(std::move(psgs), settings);
+  if (!conversion.failure().empty()) return {{}, conversion.failure(), conversion.failed_input()};
+  std::vector<std::uint8_t> vgm;
+  vgm.reserve(static_cast<std::size_t>(conversion.size()));
+  conversion.write([&](std::span<const std::uint8_t> piece) {
+    vgm.insert(vgm.end(), piece.begin(), piece.end());
+    return true;
+  });
   return {std::move(vgm), {}, 0};
 }
 

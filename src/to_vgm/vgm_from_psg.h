@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,7 +38,36 @@ struct VgmConversion {
   std::size_t failed_input = 0;   // the PSG the failure is about: 0 or 1
 };
 
-// One PSG, or two for two chips; a song shorter than the other ends early.
+// Takes the bytes of the file in pieces, from the first; false stops the writing.
+using VgmWrite = std::function<bool(std::span<const std::uint8_t>)>;
+
+// One PSG, or two for two chips (a song shorter than the other ends early),
+// checked and measured; then written in pieces, so that memory is that of
+// the PSG files and one piece, however long the VGM. The PSG files must
+// outlive it.
+class PsgToVgm {
+ public:
+  PsgToVgm(std::vector<std::span<const std::uint8_t>> psgs, const VgmSettings& settings);
+  ~PsgToVgm();
+  PsgToVgm(const PsgToVgm&) = delete;
+  PsgToVgm& operator=(const PsgToVgm&) = delete;
+
+  // Empty when the PSG files and the settings make a VGM file, else the one line that says why.
+  const std::string& failure() const { return failure_; }
+  std::size_t failed_input() const { return failed_input_; }  // the PSG the failure is about: 0 or 1
+  std::uint64_t size() const;                                 // of the VGM file
+
+  // Hands every byte of the file to write; false when there is a failure or write refused a piece.
+  bool write(const VgmWrite& write) const;
+
+ private:
+  struct Plan;
+  std::unique_ptr<Plan> plan_;
+  std::string failure_;
+  std::size_t failed_input_ = 0;
+};
+
+// The whole file in memory: one PSG, or two for two chips.
 VgmConversion vgm_from_psg(std::span<const std::uint8_t> psg, const VgmSettings& settings);
 VgmConversion vgm_from_psg(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second,
                            const VgmSettings& settings);

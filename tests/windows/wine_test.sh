@@ -224,6 +224,25 @@ else
   fail "names in another letter case: $(cat "$dir/.out")"
 fi
 
+# A file put at a --to-vgm output's name just before the move is kept, and
+# --force replaces it: a program of its own that runs the conversion with a
+# file created in that moment.
+check="$(dirname "$exe")/no_replace_check.exe"
+if out=$(cd "$work" && wine "$check" 2>&1); then pass; else fail "no replace: $out"; fi
+
+# An input whose output is another input of the run fails, and stays whole.
+dir="$work/input-as-output"
+mkdir -p "$dir"
+cp "$inputs/demo.vgm" "$dir/b.vgm"
+cp "$inputs/demo.vgm" "$dir/b.psg"
+run_in "$dir" "$exe" -j 1 b.vgm b.psg
+if [ "$(cat "$dir/.status")" = 1 ] && cmp -s "$inputs/demo.vgm" "$dir/b.psg" &&
+  grep -qx 'cannot convert b.vgm: its output b.psg is an input of this run' "$dir/.out"; then
+  pass
+else
+  fail "an input as an output: $(cat "$dir/.out")"
+fi
+
 dir="$work/usage"
 mkdir -p "$dir"
 run_in "$dir" "$exe"
