@@ -9,6 +9,11 @@
 
 struct SourceKind;
 
+// The encodings of a PSG file: every write as the log made it, or
+// compact (writes that change nothing left out, runs of frame ends as skip
+// codes).
+enum class PsgEncoding : std::uint8_t { plain, compact };
+
 // All off by default: the plain conversion.
 struct ConversionOptions {
   SlicingMode mode = SlicingMode::wait_by_wait;  // how the frames are cut (core/modes.h)
@@ -16,7 +21,7 @@ struct ConversionOptions {
   bool timing = false;      // report how far the PSG's time is from the log's
   bool ssg = false;         // asked: the SSG of an OPN chip instead of the AY-3-8910 writes (state.source: found)
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
-  bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
+  PsgEncoding psg_encoding = PsgEncoding::plain;
   // The source kinds looked for, the first found converted; empty: those of
   // vgm/source_kinds.h. The tests add a kind of their own here.
   std::span<const SourceKind* const> source_kinds{};
