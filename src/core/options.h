@@ -3,6 +3,7 @@
 // line and the web page fill it in; the stages read it from the state.
 
 #include <cstdint>
+#include <string_view>
 
 // The encodings of a PSG file: every write as the log made it, or
 // compact (writes that change nothing left out, runs of frame ends as skip
@@ -17,4 +18,6 @@ struct ConversionOptions {
   bool ssg = false;         // the SSG of an OPN chip instead of the AY-3-8910 writes
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
   PsgEncoding psg_encoding = PsgEncoding::plain;
+  // The output format's name, as convert/output_formats.cpp's table holds it.
+  std::string_view output_format = "psg";
 };
