@@ -67,6 +67,17 @@ void put_string(OutputSink& sink, const std::string& text) {
   sink.put(std::array<std::uint8_t, 1>{0});
 }
 
+// Every frame's value of one register, a buffer at a time.
+void put_column(OutputSink& sink, std::span<const ChipFrames::Frame> frames, std::size_t reg) {
+  constexpr std::size_t kBlock = 4096;
+  for (std::size_t from = 0; from < frames.size(); from += kBlock) {
+    const std::size_t count = std::min(kBlock, frames.size() - from);
+    std::uint8_t* out = sink.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = frames[from + i][reg];
+    sink.commit(count);
+  }
+}
+
 void put_file(OutputSink& sink, const ChipFrames& frames, const SongFacts& facts, const SongNames& names) {
   put_text(sink, "YM6!LeOnArD!");
   put_u32(sink, frames.frame_count());
@@ -79,7 +90,7 @@ void put_file(OutputSink& sink, const ChipFrames& frames, const SongFacts& facts
   put_string(sink, names.title);
   put_string(sink, names.author);
   put_string(sink, names.comment);
-  for (std::size_t reg = 0; reg < kGathered; ++reg) sink.put(frames.column(reg));
+  for (std::size_t reg = 0; reg < kGathered; ++reg) put_column(sink, frames.frames(), reg);
   sink.put_repeated(0, static_cast<std::size_t>(frames.frame_count() * (kRegisters - kGathered)));
   put_text(sink, "End!");
 }
@@ -102,7 +113,7 @@ std::uint16_t whole_rate(const ConversionState& state, std::vector<std::string>&
   if (std::abs(change) >= 1e-6) {
     const std::string hz = number("%.0f", whole);
     notes.push_back("ym: frame rate " + number("%.3f", rate) + " Hz written as " + hz + " Hz: the music plays " +
-                    number("%.2f", 100.0 * std::abs(change)) + (change > 0 ? "% faster" : "% slower") +
+                    number(std::abs(change) >= 1e-4 ? "%.2f" : "%.4f", 100.0 * std::abs(change)) + (change > 0 ? "% faster" : "% slower") +
                     "; --keep-time --rate=" + hz + " keeps its time");
   }
   return static_cast<std::uint16_t>(whole);

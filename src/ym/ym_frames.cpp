@@ -48,14 +48,14 @@ void ChipFrames::close_frames(std::uint64_t count) {
   const std::uint8_t shape = shape_writes_ > 0 ? values_[kEnvelopeShape] : kShapeKept;
   shape_writes_ = 0;
   try {
-    for (std::size_t reg = 0; reg < kGathered; ++reg) {
-      std::vector<std::uint8_t>& column = columns_[reg];
-      column.push_back(reg == kEnvelopeShape ? shape : values_[reg]);
-      column.insert(column.end(), static_cast<std::size_t>(count - 1), reg == kEnvelopeShape ? kShapeKept : values_[reg]);
-    }
+    Frame frame = values_;
+    frame[kEnvelopeShape] = shape;
+    frames_.push_back(frame);
+    frame[kEnvelopeShape] = kShapeKept;
+    frames_.insert(frames_.end(), static_cast<std::size_t>(count - 1), frame);
   } catch (const std::bad_alloc&) {
     failure_ = Failure::out_of_memory;
-    columns_ = {};
+    frames_ = {};
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One chip's frames as a YM file holds them: every register's value at the
-// end of each frame, gathered register by register, in the order the file
-// interleaves them, until the frame count is known.
+// end of each frame, gathered frame by frame until the frame count is known,
+// and handed out register by register, in the order the file interleaves
+// them.
 
 #include <array>
 #include <cstddef>
@@ -34,21 +35,25 @@ class ChipFrames {
   // Closes the last frame: call once, after the walk.
   void finish();
 
-  std::uint64_t frame_count() const { return columns_[0].size(); }
+  std::uint64_t frame_count() const { return frames_.size(); }
   std::uint64_t loop_frame() const { return loop_frame_; }
   std::uint64_t restarts_lost_frames() const { return frames_rewriting_shape_; }
   Failure failure() const { return failure_; }
-  // Every frame's value of the register, R0 to R13.
-  std::span<const std::uint8_t> column(std::size_t reg) const { return columns_[reg]; }
+  using Frame = std::array<std::uint8_t, kGathered>;
+  // Every frame's R0 to R13.
+  std::span<const Frame> frames() const { return frames_; }
 
  private:
   void close_frames(std::uint64_t count);
 
   std::uint64_t frame_limit_;
-  std::array<std::vector<std::uint8_t>, kGathered> columns_;
+  // One frame after the other: a frame costs one copy as the walk goes,
+  // where register by register it costs fourteen; a --format=ym run of the
+  // bench files is about 10% faster for it (bench/README.md).
+  std::vector<Frame> frames_;
   // The values at the end of the frame in progress; 0 for a register not
   // yet written, as a chip's registers are after a reset.
-  std::array<std::uint8_t, kGathered> values_{};
+  Frame values_{};
   std::uint8_t shape_writes_ = 0;  // in the frame in progress, up to 2
   bool open_ = false;              // a frame is in progress
   std::int32_t last_frame_ = 0;    // the slicer's index of the frame in progress
