@@ -18,6 +18,15 @@ const results = document.getElementById("results");
 
 playbackWorker();  // started now, so that it is ready by the first Play
 
+// What the page says of the converter's names and periods, in the converter's own figures.
+converterFacts.then(({ vgmEndings, psgEnding, televisionPeriods }) => {
+  const endings = [...vgmEndings, psgEnding];
+  chooser.accept = [...endings, ...endings.map((ending) => ending.toUpperCase())].join(",");
+  const [first, ...others] = televisionPeriods;
+  document.getElementById("periods").textContent = ` A frame rate of ${first.rate} Hz is ${first.samples} samples per frame`
+    + others.map(({ rate, samples }) => `, ${rate} Hz is ${samples}`).join("") + ".";
+});
+
 // inputs: [{ file, path }], as inputs.js gives them.
 function addFiles(inputs) {
   queueFiles(inputs.map(({ file, path }) => {

@@ -22,5 +22,5 @@ inline constexpr std::array<Machine, 4> kMachines{{
 // The clock a PSG is played at when nothing names one: the ZX Spectrum 128's.
 inline constexpr std::uint32_t kDefaultAyClock = kMachines[0].ay_clock;
 
-// Frames a second of the television standards: NTSC, then PAL.
-inline constexpr std::array<std::uint32_t, 2> kTelevisionRates{60, 50};
+// Frames a second of the television standards: PAL, then NTSC.
+inline constexpr std::array<std::uint32_t, 2> kTelevisionRates{50, 60};

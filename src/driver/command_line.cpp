@@ -131,8 +131,8 @@ constexpr std::array<OptionRow, 13> kOptions{{
      "Write a PSG that sounds the same, byte for byte through a chip, in\n"
      "fewer bytes: writes that leave a register as it is are dropped, only a\n"
      "frame's last write to a register is kept (every envelope-shape write\n"
-     "stays), the loop frame restates the registers, and silent frames\n"
-     "become 0xFE skip codes. The report gives each file's size.",
+     "stays, and from the loop frame on each register's first), and silent\n"
+     "frames become 0xFE skip codes. The report gives each file's size.",
      nullptr, set_compact},
     {"--format", "NAME",
      "Write PSG files (psg, the default) or YM files (ym: song.ym, or\n"
