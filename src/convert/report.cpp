@@ -290,6 +290,8 @@ void print_compact_size(const std::string& path, std::uint64_t written, std::uin
       static_cast<unsigned long long>(plain));
 }
 
+void print_format_note(const std::string& note) { say("%s\n", note.c_str()); }
+
 void print_done() { say("done\n"); }
 
 void print_input_name(const std::string& path) { say("== %s ==\n", shown(path).c_str()); }

@@ -48,6 +48,8 @@ void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
 void print_write_failure(const std::string& path, int error);
 // A compact output's size against the plain stream's, both with the preamble.
 void print_compact_size(const std::string& path, std::uint64_t written, std::uint64_t plain);
+// A line an output format adds to the report (OutputFigures::notes).
+void print_format_note(const std::string& note);
 void print_done();
 // In a run over several files: "== PATH ==" before each file's report, and
 // the counts at the end.
