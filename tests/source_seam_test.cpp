@@ -44,8 +44,8 @@ class TestChipTranslator final : public vgm::SourceTranslator {
     const std::uint8_t reg = command[1];
     if (reg == kClockSwitch) {
       clock_ = clock_ == 0 ? 1 : 0;
-      handler_.clock_change(0, clock_, registers_);
-      return handler_.ay_write(pos, kClockChange, clock_);
+      handler_.clock_change(pos, 0, clock_, registers_);
+      return true;
     }
     if (reg > 0x0F) return true;
     registers_.write(0, reg, command[2]);

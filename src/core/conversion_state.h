@@ -25,11 +25,6 @@ struct FrameRecord {
   std::span<const std::uint8_t> writes;  // register (0..127), value, register, value, ...
 };
 
-// In the frames of a source with its own clocks, a write to this register is
-// no write to the chip: the chip's clock changes there (an SSG's prescaler),
-// to FoundSource::clocks[value].
-inline constexpr std::uint8_t kClockChange = 0x7F;
-
 struct ConversionState {
   InputBytes file_bytes;                  // the whole input file, never changed once loaded
   std::span<const std::uint8_t> header;   // the header fields read: the first 0x78 bytes of file_bytes, or fewer

@@ -117,17 +117,17 @@ WriteRetuner::WriteRetuner(const ConversionState& state)
   for (std::size_t chip = 0; chip < chips_.size(); ++chip) chips_[chip].set_clocks(start_clock(state, chip), target_);
 }
 
-std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes) {
+std::span<const std::uint8_t> WriteRetuner::retuned(std::size_t chip, std::span<const std::uint8_t> writes,
+                                                    std::span<const ClockChangeAt> changes) {
   ChipRetuner& retuner = chips_[chip];
   buffer_.clear();
+  auto change = changes.begin();
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) {
+    for (; change != changes.end() && change->at <= i; ++change) change_clock(chip, change->clock);
     const std::uint8_t reg = writes[i];
-    if (!own_clocks_ || reg < kRegisters) {
-      retuner.retune(reg, writes[i + 1], buffer_);
-    } else if (reg == kClockChange) {
-      change_clock(chip, writes[i + 1]);
-    }
+    if (!own_clocks_ || reg < kRegisters) retuner.retune(reg, writes[i + 1], buffer_);
   }
+  for (; change != changes.end(); ++change) change_clock(chip, change->clock);
   const std::size_t size = buffer_.size();
   buffer_.resize(size + kFrameReadAhead);  // zeroed: a consumer may read this far
   return {buffer_.data(), size};

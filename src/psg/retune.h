@@ -13,10 +13,11 @@
 //   place and its value.
 // - A source with its own clocks (an SSG, whose clock changes with its
 //   prescaler) is retuned from them: the walk tells of each change as it
-//   meets it (clock_change), and carries it among the frame's writes as a
-//   write to kClockChange of the clock's index in the state's
-//   FoundSource::clocks. From there on the chip's periods are rescaled from
-//   the new clock, and those written before are written again, rescaled.
+//   meets it (clock_change), and hands it over again at its place among the
+//   frame's writes (take_clock_changes, a ClockChangeAt), with the clock's
+//   index in the state's FoundSource::clocks. From there on the chip's
+//   periods are rescaled from the new clock, and those written before are
+//   written again, rescaled.
 //   The first change of the music brings the periods the log has written up
 //   to it, those of the frames that passed unseen before it among them.
 
@@ -24,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "core/conversion_state.h"
 #include "slicer/frame_consumer.h"
@@ -31,8 +33,8 @@
 // One chip's registers as the input wrote them and as the output holds them.
 class ChipRetuner {
  public:
-  // Registers 0x00-0x0F reach the chip; in the frames of a source with its
-  // own clocks, a register above them is a clock change (kClockChange).
+  // Registers 0x00-0x0F reach the chip; a source with its own clocks
+  // writes no other.
   static constexpr std::uint8_t kRegisters = 16;
 
   // The clock the chip's writes sound at, and the one the output is for (Hz).
@@ -85,11 +87,13 @@ class WriteRetuner {
   // start without one.
   explicit WriteRetuner(const ConversionState& state);
 
-  // writes, or the writes that take their place: valid up to the next call,
-  // and readable kFrameReadAhead bytes past their end.
-  std::span<const std::uint8_t> retune(std::size_t chip, std::span<const std::uint8_t> writes) {
+  // writes, with the clock changes among them, or the writes that take
+  // their place: valid up to the next call, and readable kFrameReadAhead
+  // bytes past their end. Changes come only once clock_change has told of one.
+  std::span<const std::uint8_t> retune(std::size_t chip, std::span<const std::uint8_t> writes,
+                                       std::span<const ClockChangeAt> changes = {}) {
     if (chips_[chip].keeps_periods() && !clock_changes_) return writes;
-    return retuned(chip, writes);
+    return retuned(chip, writes, changes);
   }
   // From the frame in progress on, clock changes are looked for. periods
   // tells each chip's period registers as the log has written them up to
@@ -107,11 +111,12 @@ class WriteRetuner {
   RetuneCounts counts() const;
 
  private:
-  std::span<const std::uint8_t> retuned(std::size_t chip, std::span<const std::uint8_t> writes);
+  std::span<const std::uint8_t> retuned(std::size_t chip, std::span<const std::uint8_t> writes,
+                                        std::span<const ClockChangeAt> changes);
   void change_clock(std::size_t chip, std::uint8_t select);
 
   std::array<ChipRetuner, 2> chips_;
-  bool own_clocks_;               // the source's own clocks: kClockChange is no register
+  bool own_clocks_;               // the source's own clocks: registers above the chip's are dropped
   std::array<double, 4> clocks_;  // the source's clock by clock index
   double target_;
   ByteArray buffer_;
@@ -140,14 +145,16 @@ class Retuner final : public FrameConsumer {
   Retuner(const ConversionState& state, Next& next)
       : retuner_(state), next_(next), passes_emptied_frames_(mode_traits(state.options.mode).keeps_every_frame) {}
 
-  // A frame whose only writes were prescaler writes, which no PSG holds, is
-  // passed on only once more writes come for it: cut wait by wait, a frame
-  // without writes is never handed over, and the stream must not end with
-  // one. Keeping time, every frame up to the log's end is wanted.
+  // A frame whose only writes were prescaler writes (clock changes), which
+  // no PSG holds, is passed on only once more writes come for it: cut wait
+  // by wait, a frame without writes is never handed over, and the stream
+  // must not end with one. Keeping time, every frame up to the log's end is
+  // wanted.
   void take_frame(std::size_t chip, const FrameRecord& record) override {
-    const std::span<const std::uint8_t> writes = retuner_.retune(chip, record.writes);
-    emptied_[chip] = !passes_emptied_frames_ && writes.empty() && !record.writes.empty() && !record.loop &&
-                     record.frame > 0;
+    const std::span<const ClockChangeAt> changes = take_changes(chip);
+    const std::span<const std::uint8_t> writes = retuner_.retune(chip, record.writes, changes);
+    const bool logged_writes = !record.writes.empty() || !changes.empty();
+    emptied_[chip] = !passes_emptied_frames_ && writes.empty() && logged_writes && !record.loop && record.frame > 0;
     if (emptied_[chip]) {
       emptied_frame_[chip] = record.frame;
       return;
@@ -155,7 +162,7 @@ class Retuner final : public FrameConsumer {
     next_.take_frame(chip, {record.frame, record.loop, writes});
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
-    const std::span<const std::uint8_t> retuned = retuner_.retune(chip, writes);
+    const std::span<const std::uint8_t> retuned = retuner_.retune(chip, writes, take_changes(chip));
     if (!emptied_[chip]) {
       next_.take_more_writes(chip, retuned);
     } else if (!retuned.empty()) {
@@ -167,12 +174,16 @@ class Retuner final : public FrameConsumer {
   void clock_change(std::size_t /*chip*/, std::uint8_t /*select*/, const Periods& periods) {
     retuner_.clock_change(periods);
   }
+  void take_clock_changes(std::size_t chip, std::span<const ClockChangeAt> changes) { changes_[chip] = changes; }
   RetuneCounts counts() const { return retuner_.counts(); }
 
  private:
+  std::span<const ClockChangeAt> take_changes(std::size_t chip) { return std::exchange(changes_[chip], {}); }
+
   WriteRetuner retuner_;
   Next& next_;
   bool passes_emptied_frames_;
   std::array<bool, 2> emptied_{};  // the chip's last frame held prescaler writes alone
   std::array<std::int32_t, 2> emptied_frame_{};
+  std::array<std::span<const ClockChangeAt>, 2> changes_{};  // among the chip's writes handed over next
 };

@@ -15,6 +15,14 @@
 // fixed-size block.
 inline constexpr std::size_t kFrameReadAhead = 32;
 
+// A change of a chip's clock among the writes the slicer hands over (a
+// source with its own clocks: an SSG's prescaler): the writes from `at`, in
+// bytes into them, on sound at the state's FoundSource::clocks[clock].
+struct ClockChangeAt {
+  std::uint32_t at = 0;
+  std::uint8_t clock = 0;
+};
+
 // Receives each chip's frames as the slicer closes them, in increasing frame
 // order within a chip, chip 0 before chip 1 at the same boundary.
 class FrameConsumer {
@@ -29,8 +37,10 @@ class FrameConsumer {
 
 // What the slicing walk needs of a consumer: FrameConsumer, or a final class
 // derived from it (mode_rules.h). A consumer may also take clock_change(chip,
-// select, periods), told of an SSG's clock change before the frame that
-// holds it (frame_toolkit.h).
+// select, periods), told of an SSG's clock change as the walk meets it,
+// before the frame that holds it, and take_clock_changes(chip, changes), the
+// clock changes among the writes of the chip that it is handed next (by
+// take_frame or take_more_writes), valid until then (frame_toolkit.h).
 template <typename Consumer>
 concept FrameSink = std::derived_from<Consumer, FrameConsumer>;
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "slicer/frame_consumer.h"
 #include "vgm/commands.h"
@@ -35,7 +36,10 @@ inline bool accepts_boundaries(double frame_period) {
 // The frame in progress of one chip: its writes gather in a buffer, and those
 // that do not fit are read again from the input when the frame closes; the
 // buffer then grows, up to kOpenFrameBytes, for the frames to come. Every
-// write of the frame belongs to the frame it is handed over as.
+// write of the frame belongs to the frame it is handed over as. The clock
+// changes among its writes are kept beside them, each taking the room of a
+// write in the buffer: a frame holds no more events than the buffer has room
+// for, whatever the input, and those past it are read again with the writes.
 struct OpenFrame {
   static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
   static_assert(kFirstCapacity >= kFrameReadAhead);
@@ -43,31 +47,46 @@ struct OpenFrame {
   // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
   std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
   std::uint8_t* next = buffer.get();
-  std::uint8_t* end = buffer.get() + kFirstCapacity;
+  std::uint8_t* end = buffer.get() + kFirstCapacity;  // the room left: the limit less the clock changes' room
+  std::uint8_t* limit = end;
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
   // The chip's clock index at first_unheld, for the second look to tell the
   // clock changes past it as the first did.
   std::uint8_t clock_at_unheld = 0;
-  // Frame 0 is open for both chips from the start, writes or not, so that
-  // each chip's stream begins with frame 0, anchored at the start of the music.
-  bool anchor = true;
+  // Handed over even without writes: frame 0, which is open for both chips
+  // from the start, so that each chip's stream begins with frame 0, anchored
+  // at the start of the music; and a frame that holds a clock change, which
+  // its consumer must hear of, as it would of a write.
+  bool kept_without_writes = true;
+  std::vector<ClockChangeAt> clock_changes;  // in the order of the log, at their places in held()
 
   // A frame with unheld writes has a full buffer, so it is counted by its held ones.
-  bool has_record() const { return anchor || next != buffer.get(); }
-  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition; }
+  bool has_record() const { return kept_without_writes || next != buffer.get(); }
+  // A clock change counts as a write: it is the prescaler write it stands for.
+  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition || !clock_changes.empty(); }
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
-  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get())}; }
+  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(limit - buffer.get())}; }
   // A write the buffer has room for.
   [[gnu::always_inline]] void put(std::uint8_t register_byte, std::uint8_t value) {
     next[0] = vgm::ay_register(register_byte);
     next[1] = value;
     next += 2;
   }
+  // A clock change the buffer has room for, between the writes held so far and the next.
+  void put_clock_change(std::uint8_t clock) {
+    clock_changes.push_back({static_cast<std::uint32_t>(next - buffer.get()), clock});
+    end -= 2;
+    kept_without_writes = true;
+  }
   void reset() {
     next = buffer.get();
-    anchor = false;
+    kept_without_writes = false;
+    if (!clock_changes.empty()) [[unlikely]] {
+      clock_changes.clear();
+      end = limit;
+    }
   }
   // After a frame that outgrew the buffer: twice as large for the frames to come.
   [[gnu::noinline]] void grow() {
@@ -75,7 +94,8 @@ struct OpenFrame {
     const std::size_t capacity = whole_buffer().size();
     if (capacity == kOpenFrameBytes) return;
     buffer.reset(new std::uint8_t[capacity * 2]());
-    end = buffer.get() + capacity * 2;
+    limit = buffer.get() + capacity * 2;
+    end = limit - 2 * clock_changes.size();
   }
 };
 
@@ -90,8 +110,18 @@ struct HeldFrame {
   bool holds() const { return index >= 0; }
 };
 
-// Collects one chip's writes from a stretch of the input and hands them over
-// a buffer at a time.
+// The clock changes among writes handed over next, for a consumer that takes them.
+template <typename Consumer>
+void pass_clock_changes(Consumer& consumer, std::size_t chip, const std::vector<ClockChangeAt>& changes) {
+  if constexpr (requires { consumer.take_clock_changes(chip, std::span<const ClockChangeAt>(changes)); }) {
+    if (!changes.empty()) [[unlikely]] {
+      consumer.take_clock_changes(chip, std::span<const ClockChangeAt>(changes));
+    }
+  }
+}
+
+// Collects one chip's writes and clock changes from a stretch of the input
+// and hands them over a buffer at a time, a change taking a write's room.
 template <typename Consumer>
 class UnheldWrites {
  public:
@@ -100,24 +130,36 @@ class UnheldWrites {
 
   bool ay_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
     if (vgm::ay_chip(register_byte) != chip_) return true;
-    if (used_ == buffer_.size()) hand_over();
+    if (full()) hand_over();
     buffer_[used_++] = vgm::ay_register(register_byte);
     buffer_[used_++] = value;
     return true;
+  }
+  // The slicing walk has told the consumer of the change already.
+  template <typename Periods>
+  void clock_change(std::uint64_t /*pos*/, std::size_t chip, std::uint8_t clock, const Periods& /*periods*/) {
+    if (chip != chip_) return;
+    if (full()) hand_over();
+    clock_changes_.push_back({static_cast<std::uint32_t>(used_), clock});
   }
   // Waits mean nothing here: the slicing walk has placed the frame already.
   static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
 
   void hand_over() {
+    pass_clock_changes(consumer_, chip_, clock_changes_);
     consumer_.take_more_writes(chip_, buffer_.first(used_));
     used_ = 0;
+    clock_changes_.clear();
   }
 
  private:
+  bool full() const { return used_ + 2 * clock_changes_.size() == buffer_.size(); }
+
   Consumer& consumer_;
   std::size_t chip_;
   std::span<std::uint8_t> buffer_;  // an even number of bytes
   std::size_t used_ = 0;
+  std::vector<ClockChangeAt> clock_changes_;
 };
 
 // The part of a slicing walk's handler that every boundary rule shares.
@@ -129,20 +171,31 @@ class FrameToolkit {
   FrameToolkit(const ConversionState& state, Consumer& consumer)
       : state_(state), consumer_(consumer), clocks_(state.source.start_clock) {}
 
-  // A chip's clock changes (vgm/ssg_writes.h): the consumer is told before
-  // the frame that holds the change, which carries it among its writes
-  // (kClockChange).
+ protected:
+  // The consumer hears of a chip's clock change as the walk meets it
+  // (vgm/ssg_writes.h), before the frame that holds it, and then of the
+  // change again among that frame's writes (take_clock_changes).
   template <typename Periods>
-  void clock_change(std::size_t chip, std::uint8_t clock, const Periods& periods) {
-    clocks_[chip] = clock;
+  void tell_clock_change(std::size_t chip, std::uint8_t clock, const Periods& periods) {
     if constexpr (requires { consumer_.clock_change(chip, clock, periods); }) {
       consumer_.clock_change(chip, clock, periods);
     }
   }
+  // A clock change at pos, where a write of the chip's to frame would go:
+  // into the frame, where it takes the room of a write, or, the buffer full,
+  // among the writes read again. The chip's writes past it sound at clock.
+  void place_clock_change(OpenFrame& frame, std::uint64_t pos, std::size_t chip, std::uint8_t clock) {
+    if (frame.next == frame.end) {
+      remember_unheld(frame, pos, chip);
+    } else {
+      frame.put_clock_change(clock);
+    }
+    clocks_[chip] = clock;
+  }
 
- protected:
   // A write at pos that the frame's full buffer cannot hold: the first such
-  // is remembered, to be read again when the frame is handed over.
+  // is remembered, to be read again when the frame is handed over, with the
+  // chip's clock before it (a clock change at pos is read again too).
   void remember_unheld(OpenFrame& frame, std::uint64_t pos, std::size_t chip) const {
     if (frame.first_unheld != kNoPosition) return;
     frame.first_unheld = pos;
@@ -153,11 +206,13 @@ class FrameToolkit {
   // end_pos in the input.
   [[gnu::always_inline]] void hand_over(std::size_t chip, OpenFrame& frame, std::int32_t index, bool loop,
                                         std::uint64_t end_pos) {
+    pass_clock_changes(consumer_, chip, frame.clock_changes);
     consumer_.take_frame(chip, {index, loop, frame.held()});
     pass_unheld(chip, frame, end_pos);
   }
   // The same as more writes of the frame handed over last.
   void hand_over_more(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
+    pass_clock_changes(consumer_, chip, frame.clock_changes);
     consumer_.take_more_writes(chip, frame.held());
     pass_unheld(chip, frame, end_pos);
   }

@@ -45,12 +45,13 @@ class LandingTally {
     }
     if (profile_ != nullptr) pending_times_[chip].push_back(time);
   }
-  void frame(std::size_t chip, std::int32_t frame, std::span<const std::uint8_t> writes) {
+  // A frame handed over with `writes` of the log's, its clock changes among them.
+  void frame(std::size_t chip, std::int32_t frame, std::uint64_t writes) {
     last_frame_[chip] = frame;
-    place(chip, writes.size() / 2);
+    place(chip, writes);
     figures_.chips[chip].frames = static_cast<std::int64_t>(frame) + 1;
   }
-  void more_writes(std::size_t chip, std::span<const std::uint8_t> writes) { place(chip, writes.size() / 2); }
+  void more_writes(std::size_t chip, std::uint64_t writes) { place(chip, writes); }
 
   TimingFigures figures(std::uint64_t log_samples) {
     figures_.log_samples = log_samples;
@@ -129,14 +130,24 @@ class MeasuringConsumer final : public FrameConsumer {
  public:
   explicit MeasuringConsumer(LandingTally& tally) : tally_(tally) {}
   void take_frame(std::size_t chip, const FrameRecord& record) override {
-    tally_.frame(chip, record.frame, record.writes);
+    tally_.frame(chip, record.frame, writes_with_changes(chip, record.writes));
   }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
-    tally_.more_writes(chip, writes);
+    tally_.more_writes(chip, writes_with_changes(chip, writes));
+  }
+  void take_clock_changes(std::size_t chip, std::span<const ClockChangeAt> changes) {
+    clock_changes_[chip] = changes.size();
   }
 
  private:
+  std::uint64_t writes_with_changes(std::size_t chip, std::span<const std::uint8_t> writes) {
+    const std::uint64_t count = writes.size() / 2 + clock_changes_[chip];
+    clock_changes_[chip] = 0;
+    return count;
+  }
+
   LandingTally& tally_;
+  std::array<std::size_t, 2> clock_changes_{};  // among the writes handed over next
 };
 
 // Passes every command on to the slicer, then counts it: a frame the slicer
@@ -148,8 +159,9 @@ class MeasuringWalk {
 
   void pass_loop_point() { slicer_.pass_loop_point(); }
   template <typename Periods>
-  void clock_change(std::size_t chip, std::uint8_t select, const Periods& periods) {
-    slicer_.clock_change(chip, select, periods);
+  void clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t select, const Periods& periods) {
+    slicer_.clock_change(pos, chip, select, periods);
+    tally_.write(chip, time_, slicer_.frame_of_writes(chip));
   }
   bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     const bool go_on = slicer_.ay_write(pos, register_byte, value);

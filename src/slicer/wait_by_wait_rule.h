@@ -84,6 +84,13 @@ class WaitByWaitSlicer : public FrameToolkit<Consumer> {
     open.put(register_byte, value);
     return true;
   }
+  // A clock change goes where a write would: its frame is handed over even
+  // if it holds nothing else, as the prescaler write it stands for would be.
+  template <typename Periods>
+  void clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t clock, const Periods& periods) {
+    this->tell_clock_change(chip, clock, periods);
+    this->place_clock_change(open_[chip], pos, chip, clock);
+  }
   bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) {
     return samples == 0 || !accepts_boundaries_ || run_boundary_test(samples, pos);
   }

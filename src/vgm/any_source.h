@@ -36,8 +36,8 @@ class WrittenRegisters {
   std::array<unsigned, 2> written_{};  // bit per register
 };
 
-// What a translator hands over; each call but clock_change returns false to
-// stop the walk.
+// What a translator hands over, in the order of the log; each call but
+// clock_change returns false to stop the walk.
 class SourceHandler {
  public:
   // False for a walk that looks at the waits alone (the first walk).
@@ -45,9 +45,10 @@ class SourceHandler {
   virtual bool ay_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) = 0;
   virtual bool wait(std::uint64_t pos, std::uint8_t opcode, std::uint32_t samples) = 0;
   virtual bool short_wait(std::uint64_t pos, std::uint32_t samples) = 0;
-  // The chip's clock becomes state.source.clocks[clock] at pos; the
-  // translator then hands over the write of clock to kClockChange.
-  virtual void clock_change(std::size_t chip, std::uint8_t clock, const WrittenRegisters& registers) = 0;
+  // The chip's clock becomes state.source.clocks[clock] at pos, among its
+  // writes there; registers: as the log has written them up to pos.
+  virtual void clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t clock,
+                            const WrittenRegisters& registers) = 0;
 
  protected:
   ~SourceHandler() = default;
@@ -84,9 +85,10 @@ class ErasedHandler final : public SourceHandler {
     if constexpr (requires { handler_.short_wait(pos, samples); }) return handler_.short_wait(pos, samples);
     return true;
   }
-  void clock_change(std::size_t chip, std::uint8_t clock, const WrittenRegisters& registers) override {
-    if constexpr (requires { handler_.clock_change(chip, clock, registers); }) {
-      handler_.clock_change(chip, clock, registers);
+  void clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t clock,
+                    const WrittenRegisters& registers) override {
+    if constexpr (requires { handler_.clock_change(pos, chip, clock, registers); }) {
+      handler_.clock_change(pos, chip, clock, registers);
     }
   }
 

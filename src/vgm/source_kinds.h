@@ -30,7 +30,7 @@ struct SourceKind {
   bool (*find)(ConversionState& state);
   // The AY-3-8910 clock its writes need is its own (state.source.clocks),
   // not the header's AY clock: its periods always go through the retuning,
-  // and its walk may tell of clock changes (kClockChange).
+  // and its walk may tell of clock changes (clock_change, vgm/any_source.h).
   bool own_clocks;
   Translation translation;
   // For Translation::any: the translator that walks its commands for handler.

@@ -55,13 +55,13 @@ class SsgRegisters {
 };
 
 // A walk over the SSG's writes in place of the AY writes. A prescaler write
-// once the music has started changes the chip's clock: it goes along among
-// the writes as a write of the prescaler's new select bits to kClockChange
-// (core/conversion_state.h), whose clock the state holds (FoundSource::clocks);
-// the handler is told first, when it asks, by clock_change(chip, select,
-// periods), periods telling the period registers of each chip as the log has
-// written them up to the change (each_period(chip, put)). Prescaler writes
-// before the music set the clock it starts at, found before the walk.
+// once the music has started changes the chip's clock: the handler, when it
+// asks, is told by clock_change(pos, chip, select, periods) at the write's
+// place among the others, the select bits being the index of the new clock
+// in the state's FoundSource::clocks, periods telling the period registers
+// of each chip as the log has written them up to the change (each_period(
+// chip, put)). Prescaler writes before the music set the clock it starts at,
+// found before the walk.
 template <typename Inner>
 class SsgWrites {
  public:
@@ -118,10 +118,10 @@ class SsgWrites {
   [[gnu::noinline]] bool pass_clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t reg) {
     const std::uint8_t select = select_after(selects_[chip], reg);
     selects_[chip] = select;
-    if constexpr (requires { inner_.clock_change(chip, select, std::declval<const PeriodsAt&>()); }) {
-      inner_.clock_change(chip, select, PeriodsAt(registers_so_far_, pos));
+    if constexpr (requires { inner_.clock_change(pos, chip, select, std::declval<const PeriodsAt&>()); }) {
+      inner_.clock_change(pos, chip, select, PeriodsAt(registers_so_far_, pos));
     }
-    return chip_write(pos, static_cast<std::uint8_t>(chip << 7U | kClockChange), select);
+    return true;
   }
 
   Inner& inner_;

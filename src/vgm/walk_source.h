@@ -83,8 +83,8 @@ template <typename Handler>
 // Walks the commands that start in [from, to) of the set given, handing the
 // handler (a walk handler, see vgm/commands.h) the source's writes as AY
 // writes; a handler with pass_loop_point() is told of the loop point, and
-// one with clock_change(chip, clock, registers) of each change of a chip's
-// clock (vgm/ssg_writes.h says when). resume: the walk starts past the
+// one with clock_change(pos, chip, clock, registers) of each change of a
+// chip's clock, at its place among the writes (vgm/ssg_writes.h says when). resume: the walk starts past the
 // music's start.
 template <typename Handler>
 [[gnu::always_inline]] inline WalkStop walk_source(const ConversionState& state, CommandSet set, std::uint64_t from,
