@@ -28,7 +28,7 @@ namespace {
 
 // Every write of the chip converted with its time; waits only move the time
 // on. The source's walk hands its writes over as AY writes (vgm/walk_source.h),
-// an SSG's prescaler changes among them.
+// and an SSG's prescaler changes as events at their places among them.
 class WriteCollector {
  public:
   WriteCollector(const ConversionState& state, std::size_t chips) : retuner_(state), chips_(chips) {}
@@ -37,8 +37,7 @@ class WriteCollector {
     const std::uint8_t chip = vgm::ay_chip(register_byte);
     if (chip >= chips_) return true;
     const std::array<std::uint8_t, 2> write{vgm::ay_register(register_byte), value};
-    const std::span<const std::uint8_t> played = retuner_.retune(chip, write);
-    for (std::size_t i = 0; i + 1 < played.size(); i += 2) writes.push_back({time, chip, played[i], played[i + 1]});
+    play(chip, retuner_.retune(chip, write));
     return true;
   }
   bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t samples) {
@@ -49,15 +48,23 @@ class WriteCollector {
     time += samples;
     return true;
   }
+  // The periods written so far, written again rescaled from the new clock.
   template <typename Periods>
-  void clock_change(std::size_t /*chip*/, std::uint8_t /*select*/, const Periods& periods) {
+  void clock_change(std::uint64_t /*pos*/, std::size_t chip, std::uint8_t select, const Periods& periods) {
     retuner_.clock_change(periods);
+    if (chip >= chips_) return;
+    const ClockChangeAt change{0, select};
+    play(static_cast<std::uint8_t>(chip), retuner_.retune(chip, {}, {&change, 1}));
   }
 
   std::vector<player::TimedWrite> writes;
   std::uint64_t time = 0;
 
  private:
+  void play(std::uint8_t chip, std::span<const std::uint8_t> played) {
+    for (std::size_t i = 0; i + 1 < played.size(); i += 2) writes.push_back({time, chip, played[i], played[i + 1]});
+  }
+
   WriteRetuner retuner_;
   std::size_t chips_;
 };
