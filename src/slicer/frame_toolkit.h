@@ -37,19 +37,24 @@ inline bool accepts_boundaries(double frame_period) {
 // that do not fit are read again from the input when the frame closes; the
 // buffer then grows, up to kOpenFrameBytes, for the frames to come. Every
 // write of the frame belongs to the frame it is handed over as. The clock
-// changes among its writes are kept beside them, each taking the room of a
-// write in the buffer: a frame holds no more events than the buffer has room
-// for, whatever the input, and those past it are read again with the writes.
+// changes among its writes are kept at the buffer's far end, each taking the
+// room of two writes: a frame holds no more events than its buffer has room
+// for, whatever the input, those past it being read again with the writes,
+// and the frame of the AY-3-8910's, which has none, stays as small as it was.
 struct OpenFrame {
   static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
   static_assert(kFirstCapacity >= kFrameReadAhead);
+  static constexpr std::size_t kClockChangeBytes = 4;  // its place in held() (3 bytes), its clock
 
   // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
   std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
   std::uint8_t* next = buffer.get();
-  std::uint8_t* end = buffer.get() + kFirstCapacity;  // the room left: the limit less the clock changes' room
-  std::uint8_t* limit = end;
+  std::uint8_t* end = buffer.get() + kFirstCapacity;  // the buffer's end, less its clock changes
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
+  // The room the clock changes take at the buffer's end, kClockChangeBytes
+  // each, and 2 more when the last write's room was left unused (a clock
+  // change found no room there, and no write after it may be held before it).
+  std::uint32_t taken_room = 0;
   // The chip's clock index at first_unheld, for the second look to tell the
   // clock changes past it as the first did.
   std::uint8_t clock_at_unheld = 0;
@@ -58,35 +63,54 @@ struct OpenFrame {
   // at the start of the music; and a frame that holds a clock change, which
   // its consumer must hear of, as it would of a write.
   bool kept_without_writes = true;
-  std::vector<ClockChangeAt> clock_changes;  // in the order of the log, at their places in held()
 
   // A frame with unheld writes has a full buffer, so it is counted by its held ones.
   bool has_record() const { return kept_without_writes || next != buffer.get(); }
   // A clock change counts as a write: it is the prescaler write it stands for.
-  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition || !clock_changes.empty(); }
+  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition || taken_room != 0; }
+  std::uint32_t clock_changes() const { return taken_room / kClockChangeBytes; }
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
-  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(limit - buffer.get())}; }
+  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get()) + taken_room}; }
   // A write the buffer has room for.
   [[gnu::always_inline]] void put(std::uint8_t register_byte, std::uint8_t value) {
     next[0] = vgm::ay_register(register_byte);
     next[1] = value;
     next += 2;
   }
+  bool has_room_for_clock_change() const { return end - next >= static_cast<std::ptrdiff_t>(kClockChangeBytes); }
+  // Without room for a clock change, none for a write either: those after
+  // it are read again with it.
+  void close_room() {
+    taken_room += static_cast<std::uint32_t>(end - next);
+    end = next;
+  }
   // A clock change the buffer has room for, between the writes held so far and the next.
   void put_clock_change(std::uint8_t clock) {
-    clock_changes.push_back({static_cast<std::uint32_t>(next - buffer.get()), clock});
-    end -= 2;
+    const auto at = static_cast<std::uint32_t>(next - buffer.get());
+    end -= kClockChangeBytes;
+    end[0] = static_cast<std::uint8_t>(at);
+    end[1] = static_cast<std::uint8_t>(at >> 8U);
+    end[2] = static_cast<std::uint8_t>(at >> 16U);
+    end[3] = clock;
+    taken_room += kClockChangeBytes;
     kept_without_writes = true;
+  }
+  // The frame's clock changes, in the order of the log, into changes.
+  void clock_changes_into(std::vector<ClockChangeAt>& changes) const {
+    changes.clear();
+    const std::uint8_t* record = end + clock_changes() * kClockChangeBytes;
+    for (std::uint32_t i = 0; i < clock_changes(); ++i) {
+      record -= kClockChangeBytes;
+      changes.push_back({record[0] | static_cast<std::uint32_t>(record[1]) << 8U | static_cast<std::uint32_t>(record[2]) << 16U,
+                         record[3]});
+    }
   }
   void reset() {
     next = buffer.get();
     kept_without_writes = false;
-    if (!clock_changes.empty()) [[unlikely]] {
-      clock_changes.clear();
-      end = limit;
-    }
+    if (taken_room != 0) [[unlikely]] reopen_room();
   }
   // After a frame that outgrew the buffer: twice as large for the frames to come.
   [[gnu::noinline]] void grow() {
@@ -94,8 +118,14 @@ struct OpenFrame {
     const std::size_t capacity = whole_buffer().size();
     if (capacity == kOpenFrameBytes) return;
     buffer.reset(new std::uint8_t[capacity * 2]());
-    limit = buffer.get() + capacity * 2;
-    end = limit - 2 * clock_changes.size();
+    end = buffer.get() + capacity * 2;
+    taken_room = 0;
+  }
+
+ private:
+  [[gnu::noinline]] void reopen_room() {
+    end += taken_room;
+    taken_room = 0;
   }
 };
 
@@ -112,10 +142,10 @@ struct HeldFrame {
 
 // The clock changes among writes handed over next, for a consumer that takes them.
 template <typename Consumer>
-void pass_clock_changes(Consumer& consumer, std::size_t chip, const std::vector<ClockChangeAt>& changes) {
-  if constexpr (requires { consumer.take_clock_changes(chip, std::span<const ClockChangeAt>(changes)); }) {
+void pass_clock_changes(Consumer& consumer, std::size_t chip, std::span<const ClockChangeAt> changes) {
+  if constexpr (requires { consumer.take_clock_changes(chip, changes); }) {
     if (!changes.empty()) [[unlikely]] {
-      consumer.take_clock_changes(chip, std::span<const ClockChangeAt>(changes));
+      consumer.take_clock_changes(chip, changes);
     }
   }
 }
@@ -185,10 +215,11 @@ class FrameToolkit {
   // into the frame, where it takes the room of a write, or, the buffer full,
   // among the writes read again. The chip's writes past it sound at clock.
   void place_clock_change(OpenFrame& frame, std::uint64_t pos, std::size_t chip, std::uint8_t clock) {
-    if (frame.next == frame.end) {
-      remember_unheld(frame, pos, chip);
-    } else {
+    if (frame.has_room_for_clock_change()) {
       frame.put_clock_change(clock);
+    } else {
+      frame.close_room();
+      remember_unheld(frame, pos, chip);
     }
     clocks_[chip] = clock;
   }
@@ -206,13 +237,13 @@ class FrameToolkit {
   // end_pos in the input.
   [[gnu::always_inline]] void hand_over(std::size_t chip, OpenFrame& frame, std::int32_t index, bool loop,
                                         std::uint64_t end_pos) {
-    pass_clock_changes(consumer_, chip, frame.clock_changes);
+    pass_clock_changes_of(chip, frame);
     consumer_.take_frame(chip, {index, loop, frame.held()});
     pass_unheld(chip, frame, end_pos);
   }
   // The same as more writes of the frame handed over last.
   void hand_over_more(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
-    pass_clock_changes(consumer_, chip, frame.clock_changes);
+    pass_clock_changes_of(chip, frame);
     consumer_.take_more_writes(chip, frame.held());
     pass_unheld(chip, frame, end_pos);
   }
@@ -234,6 +265,15 @@ class FrameToolkit {
   Consumer& consumer_;
 
  private:
+  [[gnu::always_inline]] void pass_clock_changes_of(std::size_t chip, const OpenFrame& frame) {
+    if constexpr (requires { consumer_.take_clock_changes(chip, std::span<const ClockChangeAt>()); }) {
+      if (frame.clock_changes() != 0) [[unlikely]] {
+        frame.clock_changes_into(handed_clock_changes_);
+        consumer_.take_clock_changes(chip, std::span<const ClockChangeAt>(handed_clock_changes_));
+      }
+    }
+  }
+
   [[gnu::always_inline]] void pass_unheld(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
     if (frame.first_unheld != kNoPosition) [[unlikely]] {
       pass_unheld_writes(chip, frame, end_pos);
@@ -253,6 +293,7 @@ class FrameToolkit {
 
   // Each chip's clock index as the walk has told it so far.
   std::array<std::uint8_t, 2> clocks_;
+  std::vector<ClockChangeAt> handed_clock_changes_;  // those of the frame handed over last
 };
 
 // The slicing walk of any rule over the sound data, taking its writes from
