@@ -124,21 +124,27 @@ TEST(SourceSeam, ATestChipConvertsThroughThePipeline) {
 
 // A frame longer than the slicer's buffer: the writes past it are read
 // again through the translator, which resumes at the clock the chip had.
+// The buffer holds 4096 bytes, a write taking 2 and a clock change 4: after
+// 2043 writes of R8 the second switch finds the room of one write only, and
+// the writes after it must still come after it; after 2042 it fits exactly.
 TEST(SourceSeam, TheSecondLookResumesAtTheChipsClock) {
-  VgmBuilder vgm = test_chip();
-  put(put(put(vgm, 0, 0x10), 1, 0), kClockSwitch, 0);
-  Bytes stream{0, 0x10, 1, 0, 0, 0x20, 1, 0};  // the switch to a quarter: tone A written again, doubled
-  for (int i = 0; i < 3000; ++i) {
-    const auto value = static_cast<std::uint8_t>(i & 0x0F);
-    put(vgm, 8, value);
-    stream.insert(stream.end(), {8, value});
+  for (const int volumes : {3000, 2043, 2042}) {
+    SCOPED_TRACE(volumes);
+    VgmBuilder vgm = test_chip();
+    put(put(put(vgm, 0, 0x10), 1, 0), kClockSwitch, 0);
+    Bytes stream{0, 0x10, 1, 0, 0, 0x20, 1, 0};  // the switch to a quarter: tone A written again, doubled
+    for (int i = 0; i < volumes; ++i) {
+      const auto value = static_cast<std::uint8_t>(i & 0x0F);
+      put(vgm, 8, value);
+      stream.insert(stream.end(), {8, value});
+    }
+    put(put(put(vgm, kClockSwitch, 0), 2, 0x10), 3, 0).wait_50th().end();
+    stream.insert(stream.end(), {0, 0x10, 1, 0, 2, 0x10, 3, 0});  // back at half: both kept
+    ConversionState state;
+    const InMemoryRun run = run_in_memory(state, vgm.build(), {.source_kinds = kKinds});
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(stream));
   }
-  put(put(put(vgm, kClockSwitch, 0), 2, 0x10), 3, 0).wait_50th().end();
-  stream.insert(stream.end(), {0, 0x10, 1, 0, 2, 0x10, 3, 0});  // back at half: both kept
-  ConversionState state;
-  const InMemoryRun run = run_in_memory(state, vgm.build(), {.source_kinds = kKinds});
-  ASSERT_EQ(run.files.size(), 1U);
-  EXPECT_EQ(run.files[0].bytes, psg_file(stream));
 }
 
 // Without the row, the same log is the AY-3-8910's.

@@ -100,7 +100,7 @@ struct OpenFrame {
   // The frame's clock changes, in the order of the log, into changes.
   void clock_changes_into(std::vector<ClockChangeAt>& changes) const {
     changes.clear();
-    const std::uint8_t* record = end + clock_changes() * kClockChangeBytes;
+    const std::uint8_t* record = end + taken_room;  // the buffer's end; the first change lies just before it
     for (std::uint32_t i = 0; i < clock_changes(); ++i) {
       record -= kClockChangeBytes;
       changes.push_back({record[0] | static_cast<std::uint32_t>(record[1]) << 8U | static_cast<std::uint32_t>(record[2]) << 16U,
