@@ -147,6 +147,41 @@ TEST(SourceSeam, TheSecondLookResumesAtTheChipsClock) {
   }
 }
 
+// Keeping time, a clock change is placed as the write it stands for. Frame
+// 1 ends at sample 1323; a write at 1300 and a wait across that edge shorter
+// than a burst (110 samples) leave frame 1 open for what follows at 1330.
+TEST(SourceSeam, KeepingTimeAClockChangeJoinsABurstAsAWrite) {
+  struct Case {
+    const char* what;
+    std::uint16_t wait_before, wait_after;  // samples around the switch, from 1330
+    Bytes stream;
+  };
+  const Case cases[] = {
+      {"the switch continues the burst; a write 120 samples later does not", 0, 120,
+       {0, 0x10, 1, 0, 0xFF, 8, 15, 9, 1, 0, 0x20, 1, 0, 0xFF, 10, 2}},
+      {"a write 90 samples after the switch continues the burst from the switch", 0, 90,
+       {0, 0x10, 1, 0, 0xFF, 8, 15, 9, 1, 0, 0x20, 1, 0, 10, 2, 0xFF}},
+      {"a switch 120 samples after the last write opens the current frame", 90, 0,
+       {0, 0x10, 1, 0, 0xFF, 8, 15, 9, 1, 0xFF, 0, 0x20, 1, 0, 10, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VgmBuilder vgm = test_chip();
+    put(put(vgm, 0, 0x10), 1, 0).wait_50th();
+    put(vgm, 8, 15).wait(418);
+    put(vgm, 9, 1).wait(30);
+    if (c.wait_before != 0) vgm.wait(c.wait_before);
+    put(vgm, kClockSwitch, 0);
+    if (c.wait_after != 0) vgm.wait(c.wait_after);
+    put(vgm, 10, 2).wait_50th().end();
+    ConversionState state;
+    const InMemoryRun run = run_in_memory(state, vgm.build(),
+                                            {.mode = SlicingMode::keep_time, .frame_rate = 50, .source_kinds = kKinds});
+    ASSERT_EQ(run.files.size(), 1U);
+    EXPECT_EQ(run.files[0].bytes, psg_file(c.stream));
+  }
+}
+
 // Without the row, the same log is the AY-3-8910's.
 TEST(SourceSeam, TheKindsBuiltInLeaveTheTestChipOut) {
   ConversionState state;
