@@ -43,7 +43,7 @@ double rms(const std::vector<float>& x) {
   return std::sqrt(square / static_cast<double>(x.size()));
 }
 
-// The register's states, one per shift, from `first` on.
+// The shift register's states, one per shift, from the present one on.
 std::vector<std::uint32_t> shift_states(Chip& chip, std::size_t count) {
   std::vector<std::uint32_t> states{chip.shift_register()};
   while (states.size() < count) {

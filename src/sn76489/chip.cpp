@@ -19,7 +19,7 @@ std::uint8_t quieter(std::uint8_t attenuation) { return attenuation >= kOff ? kO
 }  // namespace
 
 // A sample spans clock units, a tick 16 x rate units: both whole numbers, so
-// the box average weighs every tick by exactly the part of it in the sample.
+// the box average weighs every tick by exactly its share of the sample.
 Chip::Chip(const ChipSettings& settings)
     : variant_(settings.variant),
       sample_units_(std::clamp(settings.clock_hz, kMinClock, kMaxClock)),

@@ -14,8 +14,8 @@
 // box average, which lets a little of what lies above half the sample rate
 // fold back; the analogue mix of a real machine (here a plain sum); writes
 // between two output samples (a write lands where the last render stopped);
-// the counters' phases at power-on (here every counter at 0, the outputs low,
-// every voice off, the shift register reset, both sides on).
+// the counters' phases at power-on (here every counter at 0, every voice
+// off, the shift register reset, both sides on).
 
 #include <array>
 #include <cstdint>
