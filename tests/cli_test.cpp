@@ -32,9 +32,10 @@ TEST(Cli, ConvertsASingleChipFile) {
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kThreeFramesStream));
 }
 
-// --compact: the writes that change nothing are dropped (all of the third
-// frame's), the loop frame restates what the chip holds, and the seven frame
-// ends up to the last frame become one skip code of four and three 0xFF,
+// --compact: the writes that change nothing are dropped (the third frame's
+// R8), the first write of R7 after the loop frame is kept though it changes
+// nothing on the first pass (a later pass comes from the song's end), the six
+// frame ends up to the last frame become one skip code of four and two 0xFF,
 // and the report gives the size against the plain stream's.
 TEST(Cli, CompactDropsWhatChangesNothingAndReportsTheSize) {
   TempDir dir;
@@ -46,11 +47,11 @@ TEST(Cli, CompactDropsWhatChangesNothingAndReportsTheSize) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kSingle50Hz + "compact: song.psg holds 35 bytes, 89.7% of the plain stream's 39\n" + kDone);
   EXPECT_EQ(read_file(dir / "song.psg"),
-            psg_file({7, 0x38, 8, 15, 0xFF, 0x0E, 0x00, 7, 0x38, 8, 14, 0xFE, 1, 0xFF, 0xFF, 0xFF, 8, 13}));
+            psg_file({7, 0x38, 8, 15, 0xFF, 0x0E, 0x00, 8, 14, 0xFF, 7, 0x38, 0xFE, 1, 0xFF, 0xFF, 8, 13}));
 }
 
 // Two chips: each file's line gives its own sizes, and the second chip,
-// which holds no loop mark, restates its register at the first chip's loop.
+// which holds no loop mark, keeps its first write after the first chip's loop.
 TEST(Cli, CompactReportsEachChipsFile) {
   TempDir dir;
   VgmBuilder vgm;
@@ -62,7 +63,7 @@ TEST(Cli, CompactReportsEachChipsFile) {
   EXPECT_EQ(run.out, kHeader + kDual + kEstimate50Hz + "compact: song.1.psg holds 24 bytes, 100.0% of the plain stream's 24\n" +
                          "compact: song.2.psg holds 26 bytes, 92.9% of the plain stream's 28\n" + kDone);
   EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({8, 15, 0xFF, 0x0E, 0x00, 8, 14}));
-  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({9, 3, 0xFF, 9, 3, 0xFF, 0xFF, 9, 4}));
+  EXPECT_EQ(read_file(dir / "song.2.psg"), psg_file({9, 3, 0xFF, 0xFF, 9, 3, 0xFF, 9, 4}));
 }
 
 TEST(Cli, ConvertsGzipInputAsTheVgmItHolds) {

@@ -144,11 +144,14 @@ TEST(CompactEncoder, KeepsTheWritesThatChangeTheChip) {
        {0, 5, 0xFF, 0, 5, 14, 0}},
       {"the log's own first write of 0 to R14 stays first", {{0, false, {0, 5}}, {1, false, {14, 0, 0, 5}}},
        {0, 5, 0xFF, 14, 0}},
-      {"the loop frame writes every register known, and drops nothing",
+      {"the loop frame keeps a write of each register it writes, and writes no other",
        {{0, false, {0, 1, 8, 15}}, {1, false, {2, 2}}, {2, true, {8, 15, 14, 0}}},
-       {0, 1, 8, 15, 0xFF, 2, 2, 0xFF, 14, 0, 0, 1, 2, 2, 8, 15, 14, 0}},
-      {"a loop on frame 0 and on an empty frame", {{0, true, {0, 1}}, {1, false, {}}, {2, true, {}}},
-       {14, 0, 0, 1, 0xFF, 0xFF, 14, 0, 0, 1}},
+       {0, 1, 8, 15, 0xFF, 2, 2, 0xFF, 14, 0, 8, 15, 14, 0}},
+      {"after the loop frame a register's first write is kept, though the first pass holds its value",
+       {{0, false, {0, 1}}, {1, true, {8, 15}}, {2, false, {0, 1}}, {3, false, {0, 1}}},
+       {0, 1, 0xFF, 14, 0, 8, 15, 0xFF, 0, 1, 0xFF}},
+      {"a loop on frame 0 and on an empty frame, which writes only its mark",
+       {{0, true, {0, 1}}, {1, false, {}}, {2, true, {}}}, {14, 0, 0, 1, 0xFF, 0xFF, 14, 0}},
       {"a gap of 3 frames", {{0, false, {1, 1}}, {3, false, {2, 2}}}, {1, 1, 0xFF, 0xFF, 0xFF, 2, 2}},
       {"4 frames: one skip", {{0, false, {1, 1}}, {4, false, {2, 2}}}, {1, 1, 0xFE, 1, 2, 2}},
       {"5 frames", {{0, false, {1, 1}}, {5, false, {2, 2}}}, {1, 1, 0xFE, 1, 0xFF, 2, 2}},
@@ -172,15 +175,15 @@ TEST(CompactEncoders, ChipsReturnToTheLoopFrameOfEither) {
     std::array<Bytes, 2> streams;
   };
   const Case cases[] = {
-      {"the loop on chip 0: chip 1 restates its registers there",
+      {"the loop on chip 0: chip 1 keeps its first writes after it",
        {{{{0, false, {0, 1}}, {2, true, {0, 1}}}, {{0, false, {8, 5}}, {4, false, {8, 5, 9, 1}}}}},
-       {{{0, 1, 0xFF, 0xFF, 14, 0, 0, 1}, {8, 5, 0xFF, 0xFF, 8, 5, 0xFF, 0xFF, 9, 1}}}},
+       {{{0, 1, 0xFF, 0xFF, 14, 0, 0, 1}, {8, 5, 0xFE, 1, 8, 5, 9, 1}}}},
       {"chip 1's frame at the loop drops nothing",
        {{{{0, false, {0, 1}}, {2, true, {0, 1}}}, {{0, false, {8, 5}}, {2, false, {8, 5, 9, 1}}}}},
        {{{0, 1, 0xFF, 0xFF, 14, 0, 0, 1}, {8, 5, 0xFF, 0xFF, 8, 5, 9, 1}}}},
       {"the loop on chip 1, none of chip 0's frames there",
        {{{{0, false, {0, 1}}, {3, false, {0, 1, 2, 2}}}, {{0, false, {8, 5}}, {2, true, {}}}}},
-       {{{0, 1, 0xFF, 0xFF, 0, 1, 0xFF, 2, 2}, {8, 5, 0xFF, 0xFF, 14, 0, 8, 5}}}},
+       {{{0, 1, 0xFF, 0xFF, 0xFF, 0, 1, 2, 2}, {8, 5, 0xFF, 0xFF, 14, 0}}}},
       {"the loop on chip 1 at a frame chip 0 has too",
        {{{{0, false, {0, 1}}, {2, false, {0, 1, 2, 2}}}, {{0, false, {8, 5}}, {2, true, {8, 5}}}}},
        {{{0, 1, 0xFF, 0xFF, 0, 1, 2, 2}, {8, 5, 0xFF, 0xFF, 14, 0, 8, 5}}}},
@@ -207,6 +210,19 @@ TEST(CompactEncoder, WritesAddedToTheFrameHeldAreEncodedWithIt) {
   EXPECT_EQ(sink.bytes(), (Bytes{0, 1, 8, 15, 0xFF, 9, 7}));
   EXPECT_EQ(encoder.plain_bytes(), 4u + 1u + 2u + 2u + 4u);
   EXPECT_EQ(encoder.written_bytes(), sink.bytes().size());
+}
+
+// The loop frame keeps a write of each register it writes: also of one whose
+// write, the value held, was dropped before more writes came.
+TEST(CompactEncoder, WritesAddedToTheLoopFrameKeepItsEarlierRegisters) {
+  ByteArraySink sink;
+  CompactEncoder encoder(sink);
+  encoder.add_frame(PaddedRecord({0, false, {8, 15}}).record);
+  encoder.add_frame(PaddedRecord({1, true, {8, 15}}).record);
+  encoder.add_writes(Bytes{0, 5});
+  encoder.add_frame(PaddedRecord({2, false, {8, 15}}).record);
+  encoder.finish();
+  EXPECT_EQ(sink.bytes(), (Bytes{8, 15, 0xFF, 14, 0, 8, 15, 0, 5, 0xFF}));
 }
 
 TEST(CompactStream, PlaysAsThePlainStreamInFewerBytes) {
@@ -248,17 +264,55 @@ TEST(CompactStream, PlaysAsThePlainStreamInFewerBytes) {
   }
 }
 
-TEST(CompactStream, TheLoopPlaysAsItsFirstPass) {
-  // The loop frame leaves R0 as it is, and the end changes it: on its second
-  // pass the plain stream plays R0 as the end left it, the compact one as the
-  // first pass had it, as does a log that writes R0 in the loop frame.
-  const Frames plain{{0, false, {0, 200, 7, 0x3E, 8, 15}}, {1, false, {0, 150}}, {2, true, {8, 14}},
-                     {3, false, {8, 13}}, {4, false, {0, 100}}};
-  Frames restating = plain;
-  restating[2].writes.insert(restating[2].writes.end(), {0, 150});
-  const auto compact_sound = sound_of(encoded<CompactEncoders>({plain, {}}).files, false);
-  EXPECT_EQ(compact_sound, sound_of(encoded<StreamEncoders>({restating, {}}).files, false));
-  EXPECT_NE(compact_sound, sound_of(encoded<StreamEncoders>({plain, {}}).files, false));
+// The song and then two passes of its loop, as our player plays it, 16-bit
+// stereo: a frame is 882 samples at 50 Hz and 44100 Hz.
+std::vector<std::int16_t> played_with_loop_passes(const std::array<Bytes, 2>& files, bool two_chips) {
+  std::vector<player::PsgSong> songs{player::read_psg(files[0])};
+  if (two_chips) songs.push_back(player::read_psg(files[1]));
+  player::Renderer renderer(songs, {});
+  const std::size_t frames = renderer.frame_count();
+  const auto loop = static_cast<std::size_t>(std::max(renderer.loop_frame(), 0));
+  std::vector<std::int16_t> samples(2 * 882 * (frames + 2 * (frames - loop)));
+  samples.resize(2 * renderer.render(samples));
+  return samples;
+}
+
+// Registers at the song's end that differ from those at the loop frame: each
+// pass of the loop plays as the plain stream's, which carries the end's
+// values into it as a VGM player playing the log does. A stream that wrote
+// the first pass's values again at the loop frame would play otherwise.
+TEST(CompactStream, EveryLoopPassPlaysAsThePlainStream) {
+  // R0 is 150 at the loop frame and 100 at the end; the loop frame does not write it.
+  const Frames one{{0, false, {0, 200, 7, 0x3E, 8, 15}}, {1, false, {0, 150}}, {2, true, {8, 14}},
+                   {3, false, {8, 13}}, {4, false, {0, 100}}, {5, false, {8, 12}}};
+  Frames one_restating = one;
+  one_restating[2].writes.insert(one_restating[2].writes.end(), {0, 150});
+  // A first chip whose loop frame writes all it changes, and a second that
+  // returns to that frame: R2 and R9 at its end differ from there, and its
+  // first write after the loop rewrites the value R2 held on the first pass.
+  const Frames exact{{0, false, {0, 200, 7, 0x3E, 8, 15}}, {1, false, {0, 150}}, {2, true, {0, 150, 8, 14}},
+                     {3, false, {8, 13}}, {4, false, {0, 100}}, {5, false, {8, 12}}};
+  const Frames other{{0, false, {2, 90, 7, 0x3D, 9, 15}}, {1, false, {2, 60}}, {3, false, {2, 60, 9, 12}},
+                     {4, false, {2, 30}}};
+  const Frames other_restating{{0, false, {2, 90, 7, 0x3D, 9, 15}}, {1, false, {2, 60}},
+                               {2, false, {2, 60, 7, 0x3D, 9, 15}}, {3, false, {2, 60, 9, 12}}, {4, false, {2, 30}}};
+  struct Case {
+    const char* what;
+    std::array<Frames, 2> chips;
+    std::array<Frames, 2> restating;  // the first pass's values written again at the loop frame
+    bool two_chips;
+  };
+  const Case cases[] = {{"one chip", {one, {}}, {one_restating, {}}, false},
+                        {"the second chip, at the first chip's loop frame", {exact, other}, {exact, other_restating}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto compact = played_with_loop_passes(encoded<CompactEncoders>(c.chips).files, c.two_chips);
+    EXPECT_EQ(compact.size(), 2U * 882 * (6 + 2 * 4));
+    EXPECT_TRUE(compact == played_with_loop_passes(encoded<StreamEncoders>(c.chips).files, c.two_chips))
+        << "the compact stream plays otherwise than the plain one";
+    EXPECT_FALSE(compact == played_with_loop_passes(encoded<StreamEncoders>(c.restating).files, c.two_chips))
+        << "the song does not tell a stream that restates the loop frame's registers";
+  }
 }
 
 // A log whose driver writes every register each frame: a falling tone, 30

@@ -125,8 +125,8 @@ constexpr std::array<OptionRow, 12> kOptions{{
      "Write a PSG that sounds the same, byte for byte through a chip, in\n"
      "fewer bytes: writes that leave a register as it is are dropped, only a\n"
      "frame's last write to a register is kept (every envelope-shape write\n"
-     "stays), the loop frame restates the registers, and silent frames\n"
-     "become 0xFE skip codes. The report gives each file's size.",
+     "stays, and from the loop frame on each register's first), and silent\n"
+     "frames become 0xFE skip codes. The report gives each file's size.",
      nullptr, set_compact},
     {"-j,--jobs", "N",
      "Convert N files at once, 1 to 64 (default: one per core); each\n"

@@ -23,6 +23,7 @@ unsigned register_bit(std::uint8_t reg) {
   frame_ends_ += static_cast<std::uint64_t>(ends);
   plain_bytes_ += static_cast<std::uint64_t>(ends);
   registers_before_ = registers_;
+  written_ = 0;
 }
 
 // Into kept_, with room for one more write in front, and for a short
@@ -32,13 +33,16 @@ unsigned register_bit(std::uint8_t reg) {
   // kept_ starts large enough for the writes of a frame the slicer lets a consumer read ahead of.
   if (writes.size() > kFrameReadAhead) kept_.resize(std::max(kept_.size(), 2 * pairs + 2 + kShortFrame));
   kept_end_ = 2 * pairs + 2;
-  kept_from_ = kept_end_ - compact::keep_changing_writes(writes.data(), pairs, kept_.data() + kept_end_, registers_);
+  unsigned written = 0;
+  kept_from_ = kept_end_ - compact::keep_changing_writes(writes.data(), pairs, kept_.data() + kept_end_, registers_, written);
+  written_ |= written;
 }
 
 // A held frame: a frame at a loop, after a long silence, a long one, or one
 // that took more writes (most frames go in place).
 [[gnu::always_inline]] inline void CompactEncoder::put_held() {
   if (kept_end_ != kept_from_ || held_at_loop_) put_held_in_general();
+  if (held_at_loop_) forget_registers_not_written();
   kept_from_ = kept_end_ = 0;
   held_mark_ = false;
   held_at_loop_ = false;
@@ -72,7 +76,8 @@ void CompactEncoder::put_in_place_after_run(const FrameRecord& record, std::uint
   std::memcpy(first_write_.data(), record.writes.data(), first_write_.size());
   frame_has_writes_ = record.writes.size() >= 2;
   std::uint8_t* const end = staged_.data() + kShortFrame;
-  const std::size_t size = compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_);
+  const std::size_t size =
+      compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_, written_);
   pending_ends_ = ends;
   frame_ends_ = ends;
   if (size == 0) return;
@@ -102,7 +107,8 @@ void CompactEncoder::hold_in_place() {
 }
 
 // The frame of either chip's loop, and first the other chip's loop frame
-// when this chip has none there.
+// when this chip has none there: it writes nothing, and its registers are
+// forgotten.
 [[gnu::noinline]] void CompactEncoder::hold_frame_at_a_loop(const FrameRecord& record) {
   if (pair_loop_ >= 0 && pair_loop_ < record.frame) {
     start_frame(pair_loop_);
@@ -141,7 +147,7 @@ void CompactEncoder::add_writes(std::span<const std::uint8_t> writes) {
   keep_changing_writes(added_);
 }
 
-// Before the first frame no register is known: a return there restates nothing.
+// Before the first frame no register is known: a return there needs nothing.
 void CompactEncoder::loop_at(std::int32_t frame) {
   if (frame == last_frame_) {
     if (!general_) hold_in_place();
@@ -164,7 +170,10 @@ void CompactEncoder::finish() {
 // A frame left without writes adds its frame end to the run before the next
 // frame that puts some.
 [[gnu::noinline]] void CompactEncoder::put_held_in_general() {
-  const unsigned restated = held_at_loop_ ? known_registers() & ~kept_registers() : 0u;
+  // At the loop frame, a register that the frame writes with the value it
+  // held on the first pass is written all the same: a later pass comes from
+  // the song's end.
+  const unsigned restated = held_at_loop_ ? written_ & ~kept_registers() : 0u;
   const bool written_in_front = held_mark_ || restated != 0;
   if (!written_in_front && kept_starts_with_a_mark() && first_write_[0] < kComparedRegisters) {
     // The writes dropped in front of a write of 0 to R14 left it first, where
@@ -185,12 +194,12 @@ void CompactEncoder::finish() {
   put({kept_.data() + kept_from_, kept_end_ - kept_from_});
 }
 
-unsigned CompactEncoder::known_registers() const {
-  unsigned known = 0;
+// After the loop frame, a register it does not write holds on a later pass
+// what the song's end left: unknown.
+void CompactEncoder::forget_registers_not_written() {
   for (std::size_t reg = 0; reg < kComparedRegisters; ++reg) {
-    if (registers_[reg] != compact::kUnknown) known |= 1u << reg;
+    if ((written_ & (1u << reg)) == 0) registers_[reg] = compact::kUnknown;
   }
-  return known;
 }
 
 unsigned CompactEncoder::kept_registers() const {

@@ -11,15 +11,14 @@
 //   above are kept as the log wrote them.
 // - The kept writes keep their order; all of a frame's writes reach the chip
 //   at the frame's start, so leaving some out moves none of the others.
-// - The loop frame writes every register of R0-R12 written so far, with the
-//   value it leaves there (those whose write it does not keep go in front):
-//   on each return to the loop frame the chip holds what the song's end
-//   left, and the writes dropped after the loop frame were dropped against
-//   the values of the first pass. The end is not known yet when the loop
-//   frame is encoded, so it cannot be written against; this costs at most
-//   13 writes, once. A player of two files returns to the loop frame of
-//   either on both: the other chip's stream writes its registers there too
-//   (without a mark), in a frame of its own when it has none there.
+// - At the loop frame the registers count as unknown again: the first write
+//   of each register at or after it is kept, even one that changes nothing
+//   on the first pass, since each return there finds what the song's end
+//   left. Every pass then plays as the plain stream's, which carries the
+//   end's values into the loop as a VGM player playing the log does; no
+//   register is written that the log does not write. A player of two files
+//   returns to the loop frame of either on both, so the other chip's stream
+//   forgets its registers there too.
 // - A write of 0 to R14 as a frame's first write marks the loop frame for a
 //   player: when the writes dropped in front of one left it first, the
 //   register the frame wrote first goes in front of it, with the value the
@@ -85,10 +84,12 @@ inline constexpr std::array<std::uint32_t, 256> kRegisterEntries = register_entr
 // register is met first: each write is copied in front of those kept, ending
 // at `end`, and counts as kept or not without a branch (whether a write
 // changes its register, or is its register's last, follows the music, which
-// no prediction follows). Returns the bytes kept; `end` has room for all of
-// the writes in front of it.
+// no prediction follows). Returns the bytes kept, and the registers of
+// R0-R12 written, kept or not, in `written`; `end` has room for all of the
+// writes in front of it.
 [[gnu::always_inline]] inline std::size_t keep_changing_writes(const std::uint8_t* writes, std::size_t pairs,
-                                                               std::uint8_t* end, Registers& registers) {
+                                                               std::uint8_t* end, Registers& registers,
+                                                               unsigned& written) {
   std::uint8_t* at = end;
   std::uint32_t met = 0;  // the registers whose last write in the frame has been met, in bits 16-28
   for (const std::uint8_t* write = writes + 2 * pairs; write != writes;) {
@@ -102,6 +103,7 @@ inline constexpr std::array<std::uint32_t, 256> kRegisterEntries = register_entr
     registers[((entry >> 12) | before_last) & 0xF] = value;
     at -= 2 * static_cast<std::size_t>(keep);
   }
+  written = met >> 16;
   return static_cast<std::size_t>(end - at);
 }
 
@@ -159,7 +161,8 @@ class CompactEncoder {
     std::memcpy(first_write_.data(), record.writes.data(), first_write_.size());  // the slicer lets a consumer read ahead
     frame_has_writes_ = record.writes.size() >= 2;
     std::uint8_t* const end = staged_.data() + kShortFrame;
-    const std::size_t size = compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_);
+    const std::size_t size =
+        compact::keep_changing_writes(record.writes.data(), record.writes.size() / 2, end, registers_, written_);
     std::uint8_t* const out = sink_.reserve(kMostEndsInPlace + kShortFrame);
     std::memset(out, kEndOfFrame, kMostEndsInPlace);
     std::memcpy(out + ends, end - size, kShortFrame);
@@ -186,7 +189,7 @@ class CompactEncoder {
   static constexpr std::uint8_t kLoopRegister = psg_codes::kLoopRegister;
   void put_held();
   void put_held_in_general();
-  unsigned known_registers() const;
+  void forget_registers_not_written();
   unsigned kept_registers() const;
   bool kept_starts_with_a_mark() const;
   void put_frame_ends(std::uint64_t count);
@@ -214,7 +217,8 @@ class CompactEncoder {
   std::array<std::uint8_t, 2> first_write_{};
   bool frame_has_writes_ = false;
   bool held_mark_ = false;     // the frame held carries the loop mark
-  bool held_at_loop_ = false;  // a player returns to the frame held: it restates the registers it keeps no write of
+  bool held_at_loop_ = false;  // a player returns to the frame held: it keeps a write of every register it writes
+  unsigned written_ = 0;       // the registers of R0-R12 that the frame held or put in place writes
   std::int32_t pair_loop_ = -1;  // the other chip's loop frame, after the frame held; -1: none
   // The registers as the frame held leaves them, and as the frames before
   // it left them, for writes added to it.
