@@ -213,7 +213,8 @@ void print_sn76489_approximations(const ConversionState& state) {
   say("periodic noise played as a tone: %llu %s\n", shown(vgm::kPeriodicNotes),
       counts[vgm::kPeriodicNotes] == 1 ? "note" : "notes");
   if (counts[vgm::kUndeclaredWrites] != 0) {
-    say("left out: %llu writes to a second SN76489 that the header does not declare\n", shown(vgm::kUndeclaredWrites));
+    say("left out: %llu %s to a second SN76489 that the header does not declare\n", shown(vgm::kUndeclaredWrites),
+        counts[vgm::kUndeclaredWrites] == 1 ? "write" : "writes");
   }
 }
 

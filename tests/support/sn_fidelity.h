@@ -27,22 +27,29 @@ struct Fidelity {
   double level_ratio;           // AY RMS / SN RMS over the whole song
 };
 
-// The bytes that take the chip's registers from `before` to `after`; a
-// noise control byte only when it changes, as it restarts the pattern.
-inline void write_changes(sn76489::Chip& chip, const sn76489::Registers& before, const sn76489::Registers& after) {
+// The bytes that take the chip's registers from `before` to `after`, each
+// to put(byte), the stereo mask to put_stereo(mask); a noise control byte
+// only when it changes, as it restarts the pattern.
+template <typename Put, typename PutStereo>
+void put_changes(const sn76489::Registers& before, const sn76489::Registers& after, Put put, PutStereo put_stereo) {
   for (unsigned voice = 0; voice < 3; ++voice) {
     const unsigned n = after.tone[voice];
     if (n == before.tone[voice]) continue;
-    chip.write(static_cast<std::uint8_t>(0x80u | voice << 5 | (n & 0x0Fu)));
-    chip.write(static_cast<std::uint8_t>(n >> 4));
+    put(static_cast<std::uint8_t>(0x80u | voice << 5 | (n & 0x0Fu)));
+    put(static_cast<std::uint8_t>(n >> 4));
   }
   for (unsigned voice = 0; voice < 4; ++voice) {
     if (after.attenuation[voice] != before.attenuation[voice]) {
-      chip.write(static_cast<std::uint8_t>(0x90u | voice << 5 | after.attenuation[voice]));
+      put(static_cast<std::uint8_t>(0x90u | voice << 5 | after.attenuation[voice]));
     }
   }
-  if (after.noise_control != before.noise_control) chip.write(static_cast<std::uint8_t>(0xE0u | after.noise_control));
-  if (after.stereo != before.stereo) chip.write_stereo(after.stereo);
+  if (after.noise_control != before.noise_control) put(static_cast<std::uint8_t>(0xE0u | after.noise_control));
+  if (after.stereo != before.stereo) put_stereo(after.stereo);
+}
+
+inline void write_changes(sn76489::Chip& chip, const sn76489::Registers& before, const sn76489::Registers& after) {
+  put_changes(before, after, [&](std::uint8_t byte) { chip.write(byte); },
+              [&](std::uint8_t mask) { chip.write_stereo(mask); });
 }
 
 inline std::vector<float> left_of(const std::vector<float>& stereo) {
@@ -149,12 +156,14 @@ inline double spectral_similarity(const std::vector<float>& sn, const std::vecto
   return windows > 0 ? sum / windows : 0.0;
 }
 
-inline Fidelity measure(const std::vector<sn76489::Registers>& frames, const sn76489::Variant& variant = {},
-                        sn_to_ay::Clocks clocks = {}, sn_to_ay::NoisePlace place = sn_to_ay::NoisePlace::tone2_channel) {
-  const std::vector<float> sn = render_sn(frames, variant, clocks);
-  const std::vector<float> ay = render_ay(frames, variant, clocks, place);
+inline Fidelity compare(const std::vector<float>& sn, const std::vector<float>& ay) {
   return {correlation(frame_rms(sn), frame_rms(ay)), spectral_similarity(sn, ay),
           rms_of(ay.data(), ay.size()) / rms_of(sn.data(), sn.size())};
+}
+
+inline Fidelity measure(const std::vector<sn76489::Registers>& frames, const sn76489::Variant& variant = {},
+                        sn_to_ay::Clocks clocks = {}, sn_to_ay::NoisePlace place = sn_to_ay::NoisePlace::tone2_channel) {
+  return compare(render_sn(frames, variant, clocks), render_ay(frames, variant, clocks, place));
 }
 
 }  // namespace sn_fidelity
