@@ -86,6 +86,13 @@ VgmBuilder two_clocks() {
   return vgm.end();
 }
 
+// Attenuation 0, the loop point, attenuation 2 without a wait between them; then 4.
+VgmBuilder looping_stretch() {
+  VgmBuilder vgm;
+  vgm.sn76489().sn(0x90).loop_here().sn(0x92).wait_50th().sn(0x94).wait_50th();
+  return vgm.end();
+}
+
 TEST(Sn76489Source, StreamsOfEachMode) {
   const StreamCase cases[] = {
       {"plain", two_frames(), {.sn76489 = true}, {kTwoFrames}},
@@ -97,6 +104,10 @@ TEST(Sn76489Source, StreamsOfEachMode) {
        {{4, 0xFE, 6, 0x10, 7, 0x1B, 10, 15, 0xFF, 7, 0x3B, 10, 11}}},
       {"the noise on its own chip", noise_and_tone2(), {.sn76489 = true, .sn_noise_own_chip = true},
        {{4, 0xFE, 7, 0x3B, 10, 11}, {6, 0x10, 7, 0x37, 8, 15, 0xFF, 8, 0}}},
+      {"flag bit 3: the counters see an eighth of the clock", two_frames().set_u32(0x28, 0x08'10'0009).set_u32(0x0C, 8 * 3579545),
+       {.sn76489 = true}, {kTwoFrames}},
+      {"the loop point ends a stretch: the writes before it are written", looping_stretch(), {.sn76489 = true},
+       {{14, 0, 6, 0x10, 7, 0x3F, 8, 15, 8, 13, 0xFF, 8, 11}}},
       {"two chips, two clocks: 252 at 3,579,545 Hz, 225 at 4 MHz", two_clocks(), {.sn76489 = true},
        {{0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15}, {0, 0xE1, 6, 0x0E, 7, 0x3E, 8, 15}}},
   };
@@ -112,15 +123,16 @@ TEST(Sn76489Source, StreamsOfEachMode) {
   }
 }
 
-// What the AY approximated, in frames of the log's time.
+// What the AY approximated, in frames of the log's time: a frame split by
+// two waits counts once.
 TEST(Sn76489Source, TheReportCountsTheApproximations) {
   VgmBuilder vgm;
-  vgm.sn76489().sn(0xC0).sn(0x10).sn(0xD4).sn(0xE4).sn(0xF0).wait_50th().wait_50th().wait_50th();  // together
+  vgm.sn76489().sn(0xC0).sn(0x10).sn(0xD4).sn(0xE4).sn(0xF0).wait_50th().wait_50th().wait(441).wait(441);  // together
   vgm.sn(0xE6).wait_50th().wait_50th();  // NF 2: 63 clamped to 31
   vgm.sn(0xDF).sn(0xE3).wait_50th().sn(0xE3).wait_50th().sn(0xE3).wait_50th();  // three bass notes
   vgm.bytes({0x30, 0x90}).end();  // a second chip the header does not declare
   ConversionState state;
-  const InMemoryRun run = run_in_memory(state, vgm.build(), {.sn76489 = true});
+  const InMemoryRun run = run_in_memory(state, vgm.build(), {.frame_rate = 50.0, .sn76489 = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(run.report.ends_with(
       "clamped to the AY's registers: tone periods in 0 frames, noise periods in 2 frames\n"
