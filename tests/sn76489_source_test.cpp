@@ -148,10 +148,11 @@ TEST(Sn76489Source, TheSecondLookStartsFromTheRegistersItHad) {
   VgmBuilder vgm;
   vgm.sn76489().sn(0x8E).sn(0x0F).sn(0x90).short_wait(1);
   Bytes stream{0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15};
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 3000; ++i) {  // voices 0 and 1 louder and quieter: two writes a stretch
     const bool loud = i % 2 == 1;
-    vgm.sn(loud ? 0x90 : 0x92).short_wait(1);
-    stream.insert(stream.end(), {8, static_cast<std::uint8_t>(loud ? 15 : 13)});
+    vgm.sn(loud ? 0x90 : 0x92).sn(loud ? 0xB0 : 0xB2).short_wait(1);
+    const auto level = static_cast<std::uint8_t>(loud ? 15 : 13);
+    stream.insert(stream.end(), {8, level, 9, level});
   }
   vgm.wait_50th().end();
   ConversionState state;
