@@ -108,6 +108,9 @@ TEST(Sn76489Source, StreamsOfEachMode) {
        {.sn76489 = true}, {kTwoFrames}},
       {"the loop point ends a stretch: the writes before it are written", looping_stretch(), {.sn76489 = true},
        {{14, 0, 6, 0x10, 7, 0x3F, 8, 15, 8, 13, 0xFF, 8, 11}}},
+      {"a 15-bit noise register (header 0x2A): periodic noise at NF 0 a tone of 238, not 254",
+       VgmBuilder().set_u32(0x28, 0x000F0003).sn76489().sn(0xE0).sn(0xF0).wait_50th().end(), {.sn76489 = true},
+       {{4, 0xEE, 6, 0x10, 7, 0x3B, 10, 15}}},
       {"two chips, two clocks: 252 at 3,579,545 Hz, 225 at 4 MHz", two_clocks(), {.sn76489 = true},
        {{0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15}, {0, 0xE1, 6, 0x0E, 7, 0x3E, 8, 15}}},
   };
@@ -127,7 +130,8 @@ TEST(Sn76489Source, StreamsOfEachMode) {
 // two waits counts once.
 TEST(Sn76489Source, TheReportCountsTheApproximations) {
   VgmBuilder vgm;
-  vgm.sn76489().sn(0xC0).sn(0x10).sn(0xD4).sn(0xE4).sn(0xF0).wait_50th().wait_50th().wait(441).wait(441);  // together
+  // Periodic noise not heard (white before the stretch ends) is no note.
+  vgm.sn76489().sn(0xC0).sn(0x10).sn(0xD4).sn(0xE0).sn(0xE4).sn(0xF0).wait_50th().wait_50th().wait(441).wait(441);
   vgm.sn(0xE6).wait_50th().wait_50th();  // NF 2: 63 clamped to 31
   vgm.sn(0xDF).sn(0xE3).wait_50th().sn(0xE3).wait_50th().sn(0xE3).wait_50th();  // three bass notes
   vgm.bytes({0x30, 0x90}).end();  // a second chip the header does not declare
@@ -145,13 +149,20 @@ TEST(Sn76489Source, TheReportCountsTheApproximations) {
 // A frame of more writes than the slicer's buffer holds is read again from
 // where they overflowed: the registers there are those the first walk had.
 TEST(Sn76489Source, TheSecondLookStartsFromTheRegistersItHad) {
+  // A write to an undeclared second chip before the overflow stays counted;
+  // the loop point, past the overflow, ends a stretch in the second look too.
   VgmBuilder vgm;
-  vgm.sn76489().sn(0x8E).sn(0x0F).sn(0x90).short_wait(1);
-  Bytes stream{0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15};
+  vgm.sn76489().sn(0x8E).sn(0x0F).sn(0x90).sn2(0x90).short_wait(1);
+  Bytes stream{14, 0, 0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15};
   for (int i = 0; i < 3000; ++i) {  // voices 0 and 1 louder and quieter: two writes a stretch
     const bool loud = i % 2 == 1;
-    vgm.sn(loud ? 0x90 : 0x92).sn(loud ? 0xB0 : 0xB2).short_wait(1);
     const auto level = static_cast<std::uint8_t>(loud ? 15 : 13);
+    if (i == 2000) {
+      vgm.sn(loud ? 0xB0 : 0xB2).loop_here().sn(loud ? 0x90 : 0x92).short_wait(1);
+      stream.insert(stream.end(), {9, level, 8, level});
+      continue;
+    }
+    vgm.sn(loud ? 0x90 : 0x92).sn(loud ? 0xB0 : 0xB2).short_wait(1);
     stream.insert(stream.end(), {8, level, 9, level});
   }
   vgm.wait_50th().end();
@@ -159,6 +170,7 @@ TEST(Sn76489Source, TheSecondLookStartsFromTheRegistersItHad) {
   const InMemoryRun run = run_in_memory(state, vgm.build(), {.sn76489 = true});
   ASSERT_EQ(run.files.size(), 1U);
   EXPECT_EQ(run.files[0].bytes, psg_file(stream));
+  EXPECT_NE(run.report.find("left out: 1 write to a second SN76489"), std::string::npos) << run.report;
 }
 
 // One line, status 1, and no file.

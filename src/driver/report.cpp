@@ -162,7 +162,7 @@ void print_sn76489_clocks(const ConversionState& state) {
 
 // A log with no AY-3-8910 may hold a chip an option converts.
 void print_other_sources(const ConversionState& state) {
-  if (!state.options.sn76489 && (vgm::read_sn_header(state).clocks[0]) != 0) {
+  if (vgm::read_sn_header(state).clocks[0] != 0) {  // with --sn76489 it would be the source
     say("SN76489 clock in the header: --sn76489 converts its SN76489\n");
   }
   if (!state.options.ssg && vgm::declared_opn_chips(state) != 0) {
