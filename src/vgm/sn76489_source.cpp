@@ -118,7 +118,8 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     }
   }
 
-  void resume(std::size_t /*chip*/, std::uint8_t /*clock*/) override { resumed_ = true; }
+  // The registers where a walk starts are read from the log (start), not told.
+  void resume(std::size_t /*chip*/, std::uint8_t /*clock*/) override {}
 
   vgm::WalkStop walk(vgm::CommandSet set, std::uint64_t from, std::uint64_t to) override {
     if (!handler_.takes_writes()) {
@@ -181,7 +182,7 @@ class Sn76489Translator final : public vgm::SourceTranslator {
   void start(vgm::CommandSet set, std::uint64_t from) {
     started_ = true;
     const double period = state_.frame_period;
-    counting_ = !resumed_ && from <= state_.data_pos && std::isfinite(period) && period > 0.0;
+    counting_ = from <= state_.data_pos && std::isfinite(period) && period > 0.0;
     if (counting_) state_.source.approximations = {};
     if (from <= state_.data_pos) return;
     emit_ = false;
@@ -272,7 +273,6 @@ class Sn76489Translator final : public vgm::SourceTranslator {
   std::array<sn_to_ay::Clocks, 2> clocks_{};
   std::array<Chip, 2> chips_{};
   std::array<sn_to_ay::AyRegisters, 2> emitted_{};  // as the AY writes so far have set them; 0 at reset
-  bool resumed_ = false;
   bool started_ = false;
   bool emit_ = true;
   bool counting_ = false;
