@@ -14,7 +14,7 @@
 #include "io/input_file.h"
 #include "psg/compact_encoder.h"
 #include "psg/encoder.h"
-#include "psg/writer.h"
+#include "psg/psg_format.h"
 #include "slicer/mode_rules.h"
 #include "estimate/estimator.h"
 #include "estimate/first_walk.h"

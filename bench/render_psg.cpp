@@ -49,7 +49,7 @@ bool parse(int argc, char** argv, Options& options) {
       options.settings.frame_rate_hz = value;
     } else if (arg == "--clock" || arg == "--sample-rate") {
       if (!parse_value(argc, argv, i, value)) return false;
-      (arg == "--clock" ? options.settings.clock_hz : options.settings.sample_rate) = static_cast<std::uint32_t>(value);
+      (arg == "--clock" ? options.settings.clock_hz : options.settings.audio_rate) = static_cast<std::uint32_t>(value);
     } else if (options.output.empty()) {
       options.output = arg;
     } else {

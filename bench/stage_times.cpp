@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/pipeline.h"
+#include "convert/pipeline.h"
 #include "io/input_file.h"
 #include "psg/encoder.h"
-#include "psg/sink.h"
-#include "psg/writer.h"
+#include "output/sink.h"
+#include "output/files.h"
 #include "estimate/estimator.h"
 #include "estimate/first_walk.h"
 #include "vgm/commands.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     state.single_name = folder + "/out.psg";
     state.dual_names = {folder + "/out.1.psg", folder + "/out.2.psg"};
     time_stage("all to files", [&] {
-      PsgFiles files;
+      OutputFiles files;
       ok = encode_outputs(state, files);
     });
     time_stage("release", [&] { state = ConversionState{}; });

@@ -17,13 +17,15 @@
 
 #include "driver/command_line.h"
 #include "core/conversion_state.h"
-#include "driver/pipeline.h"
+#include "convert/pipeline.h"
+#include "core/psg_grammar.h"
 #include "fuzz_options.h"
 #include "io/gzip_input.h"
-#include "psg/outputs.h"
+#include "output/outputs.h"
 #include "psg/retune.h"
-#include "psg/sink.h"
-#include "psg/writer.h"
+#include "output/sink.h"
+#include "output/files.h"
+#include "psg/psg_format.h"
 #include "slicer/frame_consumer.h"
 #include "psg/frame_chain.h"
 #include "vgm/source_kinds.h"
@@ -89,14 +91,14 @@ class FrameChecker final : public FrameConsumer {
 // The frames the conversion encoded: through the retuning when it retunes.
 void check_frames(const ConversionState& state, FrameChecker& frames) { slice_retuned_into(state, frames); }
 
-// Checks a PSG file as it streams by, never handed an empty piece: the
-// preamble, then register/value pairs with registers below 0x80 and 0xFF
-// frame separators, and in a compact stream 0xFE n skip codes (n from 1),
-// nothing else; a separator always has writes after it, unless the last
-// frame holds none (frames that make a PSG kept in time last as long as the
-// log; an SSG's frame of prescaler writes alone; a compact frame whose
-// writes changed nothing).
-class CheckingSink final : public PsgSink {
+// Checks a PSG file: the preamble as it streams by (never handed an empty
+// piece), then, through the PSG grammar, register/value pairs with registers
+// below 0x80 and 0xFF frame separators, and in a compact stream 0xFE n skip
+// codes (n from 1), nothing else, none cut short; a separator always has
+// writes after it, unless the last frame holds none (frames that make a PSG
+// kept in time last as long as the log; an SSG's frame of prescaler writes
+// alone; a compact frame whose writes changed nothing).
+class CheckingSink final : public OutputSink {
  public:
   explicit CheckingSink(bool compact) : compact_(compact) {}
 
@@ -105,8 +107,14 @@ class CheckingSink final : public PsgSink {
   void check_end(bool last_frame_empty) const {
     require(size >= psg::kPreamble.size());
     if (size > kLargestStreamChecked) return;
-    require(!expecting_value_ && !expecting_skip_);
-    require(size == psg::kPreamble.size() || !ends_with_separator_ || last_frame_empty || compact_);
+    bool ends_with_separator = false;
+    for (std::size_t at = 0; at < stream_.size();) {
+      const psg_grammar::Command command = psg_grammar::command_at(stream_, at);
+      check_command(command);
+      ends_with_separator = command.kind == psg_grammar::Command::Kind::frames;
+      at += command.size;
+    }
+    require(size == psg::kPreamble.size() || !ends_with_separator || last_frame_empty || compact_);
   }
 
  private:
@@ -116,42 +124,28 @@ class CheckingSink final : public PsgSink {
       if (size < psg::kPreamble.size()) {
         require(byte == psg::kPreamble[size]);
       } else if (size < kLargestStreamChecked) {
-        check_stream_byte(byte);
+        stream_.push_back(byte);
       }
       ++size;
     }
   }
-  void check_stream_byte(std::uint8_t byte) {
-    if (expecting_skip_) {
-      require(byte != 0);
-      expecting_skip_ = false;
-      return;
-    }
-    if (compact_ && !expecting_value_ && byte == 0xFE) {
-      expecting_skip_ = true;
-      ends_with_separator_ = true;
-      return;
-    }
-    ends_with_separator_ = !expecting_value_ && byte == 0xFF;
-    if (expecting_value_ || ends_with_separator_) {
-      expecting_value_ = false;  // the value byte may be anything
-      return;
-    }
-    require(byte < 0x80);
-    expecting_value_ = true;
+  void check_command(const psg_grammar::Command& command) const {
+    using Kind = psg_grammar::Command::Kind;
+    require(command.kind == Kind::frames || command.kind == Kind::write);
+    if (command.code == psg_codes::kSkip) require(compact_ && command.value != 0);
+    if (command.kind == Kind::write) require(command.code < 0x80);
   }
 
   bool compact_;
-  bool expecting_value_ = false;
-  bool expecting_skip_ = false;
-  bool ends_with_separator_ = false;
+  // The stream after the preamble, up to kLargestStreamChecked bytes.
+  std::vector<std::uint8_t> stream_;
 };
 
-class CheckingOutputs final : public PsgOutputs {
+class CheckingOutputs final : public Outputs {
  public:
   explicit CheckingOutputs(bool compact) : compact_(compact) {}
 
-  PsgSink& open(const std::string& /*name*/) override { return sinks.emplace_back(compact_); }
+  OutputSink& open(const std::string& /*name*/) override { return sinks.emplace_back(compact_); }
   std::optional<OutputFailure> close_all() override {
     for (CheckingSink& sink : sinks) sink.flush();
     return std::nullopt;
@@ -203,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!load(input->file, state.file_bytes)) return 0;
   state.single_name = "out.psg";
   state.dual_names = {"out.1.psg", "out.2.psg"};
-  CheckingOutputs outputs(state.options.compact);
+  CheckingOutputs outputs((state.options.psg_encoding == PsgEncoding::compact));
   if (convert_loaded(state, outputs) != 0) return 0;
   require(outputs.sinks.size() == (state.dual ? 2U : 1U));
   FrameChecker frames(state);
@@ -214,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t plain = psg::kPreamble.size() + frames.expected_size[chip];
     // A compact stream restates at most the 13 registers it compares at the
     // loop frame, in a frame of its own at most, and is otherwise no longer.
-    require(state.options.compact ? sink.size <= plain + 2 * 13 + 1 : sink.size == plain);
+    require((state.options.psg_encoding == PsgEncoding::compact) ? sink.size <= plain + 2 * 13 + 1 : sink.size == plain);
   }
   return 0;
 }

@@ -2,9 +2,12 @@
 // and runs of the built binary with them, over one file and several.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cli_runner.h"
+#include "core/machines.h"
 #include "driver/command_line.h"
-#include "driver/report.h"
+#include "convert/report.h"
 #include "fixtures.h"
 #include "report_text.h"
 #include "vgm_builder.h"
@@ -117,6 +120,19 @@ TEST(ParseOptions, HelpAndVersionWinInTheOrderGiven) {
   EXPECT_EQ(parse({"--rate=0", "--help"}).action, help);
   EXPECT_EQ(parse({"--bogus", "--version"}).action, version);
   EXPECT_EQ(parse({"--", "--version"}).action, convert);
+}
+
+// --clock's words name the machines of the table the page lists, each with its clock.
+TEST(ParseOptions, HelpNamesTheMachinesOfTheTable) {
+  std::string help;  // its words, one space between each
+  for (const char c : options_help()) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space || (!help.empty() && help.back() != ' ')) help += space ? ' ' : c;
+  }
+  for (const Machine& machine : kMachines) {
+    const std::string named = std::string(machine.name) + " " + std::to_string(machine.ay_clock);
+    EXPECT_NE(help.find(named), std::string::npos) << named;
+  }
 }
 
 TEST(ParseOptions, HelpListsEveryOption) {

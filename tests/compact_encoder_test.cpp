@@ -12,7 +12,7 @@
 #include "psg/compact_encoder.h"
 #include "psg/encoder.h"
 #include "psg/frame_chain.h"
-#include "psg/writer.h"
+#include "psg/psg_format.h"
 #include "vgm_builder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 
 namespace {
 

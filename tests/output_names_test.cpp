@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/output_names.h"
+#include "convert/output_names.h"
 
 namespace {
 

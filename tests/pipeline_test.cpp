@@ -2,8 +2,8 @@
 // opens, what each holds, and the report lines in their order.
 #include <gtest/gtest.h>
 
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
 #include "report_text.h"
 #include "vgm_builder.h"
@@ -57,9 +57,9 @@ TEST(ConvertLoaded, NotVgmOpensNoOutput) {
 }
 
 // An output that cannot be completed ends the run after the walk's own lines, without "done".
-class FailingOutputs final : public PsgOutputs {
+class FailingOutputs final : public Outputs {
  public:
-  PsgSink& open(const std::string& /*name*/) override { return sink_; }
+  OutputSink& open(const std::string& /*name*/) override { return sink_; }
   std::optional<OutputFailure> close_all() override { return OutputFailure{"song.psg", ENOSPC}; }
 
  private:

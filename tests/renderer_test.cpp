@@ -250,7 +250,7 @@ TEST(RenderWav, TheMusicOnceAndItsLoopOnceMore) {
   const Case cases[] = {{"loop at frame 2", 2, 44100, 6 + 4}, {"no loop", -1, 44100, 6}, {"48 kHz", 0, 48000, 12}};
   for (const Case& c : cases) {
     player::RenderSettings settings;
-    settings.sample_rate = c.sample_rate;
+    settings.audio_rate = c.sample_rate;
     settings.repeat = false;  // render_wav repeats the loop once whatever this says
     const auto wav = player::render_wav({song_of(music(), c.loop)}, settings);
     const std::uint32_t sample_frames = static_cast<std::uint32_t>(c.frames_heard * c.sample_rate / 50);
@@ -294,7 +294,7 @@ TEST(RenderWav, HoldsTheRenderersSamples) {
 // Piece by piece, the same bytes as the whole file, of the size it says.
 TEST(WavStream, PiecesMakeTheWholeFile) {
   player::RenderSettings settings;
-  settings.sample_rate = 48000;
+  settings.audio_rate = 48000;
   settings.stereo = false;
   const auto whole = player::render_wav({song_of(music(), 2)}, settings);
   for (const std::size_t piece : {1u, 4096u, 10000u, 1u << 20}) {
@@ -379,7 +379,7 @@ TEST(LogRenderer, WritesAtTheStartsOfFramesPlayAsThoseFrames) {
     settings.chip_kind = c.kind;
     settings.pin26_low = c.pin26_low;
     settings.clock_hz = c.clock_hz;
-    settings.sample_rate = c.sample_rate;
+    settings.audio_rate = c.sample_rate;
     settings.repeat = false;
     std::vector<player::PsgSong> songs{song_of(first)};
     std::vector<std::vector<Frame>> frames{first};

@@ -1,8 +1,8 @@
 // Where the report's lines go: standard output, or the capture of one file's report.
 #include <gtest/gtest.h>
 
-#include "driver/report.h"
-#include "driver/report_output.h"
+#include "convert/report.h"
+#include "convert/report_output.h"
 
 namespace {
 

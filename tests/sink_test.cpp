@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "psg/sink.h"
+#include "output/sink.h"
 
 namespace {
 
-TEST(PsgSink, KeepsEveryByteInOrderWhateverThePieceSizes) {
+TEST(OutputSink, KeepsEveryByteInOrderWhateverThePieceSizes) {
   // Pieces of every size up to 40 bytes, each in an allocation of its own
   // size (AddressSanitizer sees a read past one), then pieces and runs that
   // cross the 64 KiB buffer.

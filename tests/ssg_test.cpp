@@ -4,8 +4,8 @@
 
 #include "cli_runner.h"
 #include "converted_run.h"
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
 #include "in_memory_run.h"
 #include "report_text.h"

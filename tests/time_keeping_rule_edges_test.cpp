@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
 #include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"

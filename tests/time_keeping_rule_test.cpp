@@ -7,8 +7,8 @@
 #include <limits>
 #include <random>
 
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
 #include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
 #include "in_memory_run.h"
 #include "report_text.h"

@@ -18,6 +18,15 @@ const results = document.getElementById("results");
 
 playbackWorker();  // started now, so that it is ready by the first Play
 
+// What the page says of the converter's names and periods, in the converter's own figures.
+converterFacts.then(({ vgmEndings, psgEnding, televisionPeriods }) => {
+  const endings = [...vgmEndings, psgEnding];
+  chooser.accept = [...endings, ...endings.map((ending) => ending.toUpperCase())].join(",");
+  const [first, ...others] = televisionPeriods;
+  document.getElementById("periods").textContent = ` A frame rate of ${first.rate} Hz is ${first.samples} samples per frame`
+    + others.map(({ rate, samples }) => `, ${rate} Hz is ${samples}`).join("") + ".";
+});
+
 // inputs: [{ file, path }], as inputs.js gives them.
 function addFiles(inputs) {
   queueFiles(inputs.map(({ file, path }) => {
@@ -34,7 +43,7 @@ async function convertOrOpen(file, path, section) {
   section.querySelector(".state").textContent = "Converting";
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
-  const psg = /\.psg$/i.test(path);
+  const psg = path.toLowerCase().endsWith(FACTS.psgEnding);
   const settings = { keepTime: false, rate: 0, ssg: false, clock: 0, compact: false };
   const result = await ask(psg ? { type: "open", file } : { type: "convert", file, name: path, settings });
   if (result.failure) {
@@ -173,7 +182,7 @@ function songOf(title, inputName, result, clockSource) {
     rolls: result.outputs.map((output) => output.roll),
     clock: result.clock || 0,
     chip: result.chip,
-    estimate: SAMPLE_RATE / result.framePeriod,
+    estimate: FACTS.vgmSampleRate / result.framePeriod,
     wavName: inputName.replace(/^.*\//, "").replace(/\.[^.]*$/, "") + ".wav",
     clockSource,
   };
@@ -215,7 +224,7 @@ chooser.addEventListener("change", () => {
   chooser.value = "";
 });
 folderChooser.addEventListener("change", () => {
-  addFiles(chosenFolderInputs([...folderChooser.files]));
+  chosenFolderInputs([...folderChooser.files]).then(addFiles);
   folderChooser.value = "";
 });
 

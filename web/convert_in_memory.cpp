@@ -37,16 +37,17 @@
 
 #include "core/conversion_state.h"
 #include "core/option_values.h"
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
-#include "driver/report.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
+#include "convert/report.h"
 #include "io/input_memory.h"
-#include "psg/outputs.h"
+#include "output/outputs.h"
 #include "psg/retune.h"
 #include "slicer/frame_consumer.h"
 #include "slicer/timing_figures.h"
 #include "estimate/estimator.h"
 #include "vgm/header.h"
+#include "played_chip.h"
 #include "vgm/ssg.h"
 
 namespace {
@@ -64,8 +65,6 @@ struct ModeTiming {
 };
 
 // The chip the PSG files are for, as the player plays them, and what says so.
-enum class ChipKind : int { ay8910 = 0, ym2149 = 1 };
-enum class ChipOrigin : int { unnamed = 0, header = 1, ssg = 2 };
 struct PlayedChip {
   ChipKind kind = ChipKind::ay8910;
   bool pin26_low = false;
@@ -253,28 +252,70 @@ int convert_guarded(std::span<const std::uint8_t> file, const std::string& name,
 bool valid_rate(double rate) { return rate == 0.0 || is_rate_in_range(rate); }
 
 // A clock --clock would take, or 0 for the file's own.
-bool valid_clock(std::uint32_t clock) { return clock == 0 || is_clock_in_range(clock); }
+bool valid_clock(double clock) { return clock == 0.0 || (clock >= 1.0 && clock <= kHighestClock && clock == std::floor(clock)); }
+
+// The options of the next conversion, as the page names its settings, each
+// a number (a flag is 1 or 0); checked when the conversion starts.
+struct PageOptions {
+  double keep_time = 0.0;
+  double rate = 0.0;  // Hz to slice at; 0: the estimate
+  double ssg = 0.0;
+  double clock = 0.0;  // Hz to retune the periods for; 0: the file's own
+  double compact = 0.0;
+};
+
+struct PageOption {
+  std::string_view name;
+  double PageOptions::*field;
+};
+
+constexpr std::array<PageOption, 5> kPageOptions{{
+    {"keepTime", &PageOptions::keep_time},  // --keep-time
+    {"rate", &PageOptions::rate},           // --rate
+    {"ssg", &PageOptions::ssg},             // --ssg
+    {"clock", &PageOptions::clock},         // --clock
+    {"compact", &PageOptions::compact},     // --compact
+}};
+
+PageOptions next_options;
+
+ConversionOptions conversion_options(const PageOptions& page) {
+  ConversionOptions options;
+  options.mode = page.keep_time != 0.0 ? SlicingMode::keep_time : SlicingMode::wait_by_wait;
+  options.frame_rate = page.rate;
+  options.ssg = page.ssg != 0.0;
+  options.target_clock = static_cast<std::uint32_t>(page.clock);
+  options.psg_encoding = page.compact != 0.0 ? PsgEncoding::compact : PsgEncoding::plain;
+  return options;
+}
 
 }  // namespace
 
 extern "C" {
 
-// keep_time: 1 to keep the log's time; rate: Hz to slice at, 0 for the
-// estimate; ssg: 1 to convert the SSG of an OPN chip; clock: Hz to retune
-// the periods for, 0 for the file's own; compact: 1 to leave out the writes
-// that change nothing. Returns the exit status, or -1 for a rate --rate or a
-// clock --clock refuses.
-int td_convert(const std::uint8_t* data, std::size_t size, const char* name, int keep_time, double rate, int ssg,
-               std::uint32_t clock, int compact) {
+// The options of the next conversion, one by one: td_options_reset, then
+// td_option with each option's name (size bytes of UTF-8) and value, as the
+// page's settings name them: keepTime, ssg and compact 1 or 0 (--keep-time,
+// --ssg, --compact), rate the Hz to slice at or 0 for the estimate (--rate),
+// clock the Hz to retune the periods for or 0 for the file's own (--clock).
+// td_option gives 0 for a name it does not know.
+void td_options_reset() { next_options = PageOptions{}; }
+
+int td_option(const char* name, std::size_t size, double value) {
+  for (const PageOption& option : kPageOptions) {
+    if (option.name != std::string_view(name, size)) continue;
+    next_options.*option.field = value;
+    return 1;
+  }
+  return 0;
+}
+
+// Converts with the options set. Returns the exit status, or -1 for a rate
+// --rate or a clock --clock refuses.
+int td_convert(const std::uint8_t* data, std::size_t size, const char* name) {
   last = Conversion{};
-  if (!valid_rate(rate) || !valid_clock(clock)) return last.status = -1;
-  ConversionOptions options;
-  options.mode = keep_time != 0 ? SlicingMode::keep_time : SlicingMode::wait_by_wait;
-  options.frame_rate = rate;
-  options.ssg = ssg != 0;
-  options.target_clock = clock;
-  options.compact = compact != 0;
-  last.status = convert_guarded({data, size}, name, options);
+  if (!valid_rate(next_options.rate) || !valid_clock(next_options.clock)) return last.status = -1;
+  last.status = convert_guarded({data, size}, name, conversion_options(next_options));
   std::fflush(stdout);
   return last.status;
 }

@@ -3,10 +3,15 @@
 // folder its path from the folder's parent ("music/disc 1/song.vgm"). A
 // folder stands for the .vgm and .vgz files below it at any depth (in any
 // letter case), in byte order of their UTF-8 paths, as on the command line.
-// Uses nothing of the other scripts.
+// Uses jobs.js (the converter's facts).
 "use strict";
 
-const VGM_NAME = /\.vg[mz]$/i;
+// A name that ends in one of the converter's endings of VGM logs, in any
+// letter case of ASCII, as the command line's folder listing takes it.
+function hasVgmName(name) {
+  const lower = name.replace(/[A-Z]/g, (letter) => letter.toLowerCase());
+  return FACTS.vgmEndings.some((ending) => lower.endsWith(ending));
+}
 
 // A drop's entries are taken before anything is awaited: its items are gone
 // once the drop's event has ended. Rejects when a folder cannot be read.
@@ -20,18 +25,20 @@ async function droppedInputs(dataTransfer) {
 
 // The files of the folder chooser (<input webkitdirectory>), which come with
 // their paths from the chosen folder's parent.
-function chosenFolderInputs(files) {
-  return inByteOrder(files.filter((file) => VGM_NAME.test(file.name)).map((file) => ({ file, path: file.webkitRelativePath })));
+async function chosenFolderInputs(files) {
+  await converterFacts;
+  return inByteOrder(files.filter((file) => hasVgmName(file.name)).map((file) => ({ file, path: file.webkitRelativePath })));
 }
 
 // Read with a list of the folders still to read rather than by recursion.
 async function folderInputs(folder) {
+  await converterFacts;
   const found = [];
   const pending = [folder];
   while (pending.length) {
     for (const entry of await entriesOf(pending.pop())) {
       if (entry.isDirectory) pending.push(entry);
-      else if (VGM_NAME.test(entry.name)) found.push({ file: await fileOf(entry), path: entry.fullPath.replace(/^\//, "") });
+      else if (hasVgmName(entry.name)) found.push({ file: await fileOf(entry), path: entry.fullPath.replace(/^\//, "") });
     }
   }
   return inByteOrder(found);

@@ -1,13 +1,10 @@
 // The job queue: the worker that runs the engine (engine.js, worker.js) off
 // the page's thread, whose jobs are asked by ask() and answered in turn, and
 // the files waiting for it, run one at a time, with the status line that
-// counts what came of them. A worker that fails is replaced by a fresh one.
-// Uses the status line of index.html, and nothing of the other scripts.
+// counts what came of them, and the converter's facts. A worker that fails
+// is replaced by a fresh one. Uses the status line of index.html, and
+// nothing of the other scripts.
 "use strict";
-
-// The engine's answers count time (frame periods, estimates, the log's
-// length) in samples at this rate.
-const SAMPLE_RATE = 44100;
 
 const statusLine = document.getElementById("status");
 const engineUrl = URL.createObjectURL(new Blob([self.TICKDUMP_ENGINE], { type: "text/javascript" }));
@@ -40,7 +37,7 @@ function workerFailed(reason) {
   for (const settle of settles) settle({ failure: reason });
 }
 
-// A job for the worker ("convert", "open", "vgm", "rate", "clock", "roll" or "wav"),
+// A job for the worker ("facts", "convert", "open", "vgm", "rate", "clock", "roll" or "wav"),
 // answered by its id, in turn.
 function ask(message, transfer = []) {
   const id = nextId++;
@@ -49,6 +46,13 @@ function ask(message, transfer = []) {
     worker.postMessage({ id, ...message }, transfer);
   });
 }
+
+// What the page knows of the converter, from the engine itself (web/facts_in_memory.cpp):
+// { vgmSampleRate, defaultClock, wavRate, televisionPeriods, machines, chipKinds, chipOrigins,
+// vgmEndings, psgEnding }. Asked first, so that it is answered before any job; FACTS is set
+// once it is.
+let FACTS = null;
+const converterFacts = ask({ type: "facts" }).then((facts) => (FACTS = facts));
 
 // The files waiting, each a run that ends in what came of it: "converted",
 // "failed" or "opened".
@@ -60,7 +64,7 @@ const outcomes = { converted: 0, failed: 0, opened: 0 };
 function queueFiles(jobs) {
   fileJobs.push(...jobs);
   showStatus();
-  runNextFile();
+  converterFacts.then(runNextFile);
 }
 
 async function runNextFile() {

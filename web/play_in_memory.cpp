@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "played_chip.h"
 #include "player/psg_song.h"
 #include "player/renderer.h"
 #include "player/roll.h"
@@ -53,7 +54,9 @@ std::vector<player::PsgSong> read_songs(const std::uint8_t* first, std::size_t f
   return songs;
 }
 
-ay::ChipKind kind_of(int chip_kind) { return chip_kind == 1 ? ay::ChipKind::ym2149 : ay::ChipKind::ay8910; }
+ay::ChipKind kind_of(int chip_kind) {
+  return chip_kind == static_cast<int>(ChipKind::ym2149) ? ay::ChipKind::ym2149 : ay::ChipKind::ay8910;
+}
 
 // muted_mask: bit chip * 3 + channel set for a muted channel.
 player::RenderSettings settings_of(std::uint32_t clock_hz, double frame_rate_hz, std::uint32_t sample_rate,
@@ -61,7 +64,7 @@ player::RenderSettings settings_of(std::uint32_t clock_hz, double frame_rate_hz,
   player::RenderSettings settings;
   settings.clock_hz = clock_hz;
   settings.frame_rate_hz = frame_rate_hz;
-  settings.sample_rate = sample_rate;
+  settings.audio_rate = sample_rate;
   settings.stereo = stereo != 0;
   settings.repeat = repeat != 0;
   settings.chip_kind = kind_of(chip_kind);

@@ -93,7 +93,7 @@ double td_log_load(const std::uint8_t* data, std::size_t size, int ssg, std::uin
   collect_writes(state, collector);
   player::RenderSettings settings;
   settings.clock_hz = clock_hz;
-  settings.sample_rate = sample_rate;
+  settings.audio_rate = sample_rate;
   settings.chip_kind = chip_kind == 1 ? ay::ChipKind::ym2149 : ay::ChipKind::ay8910;
   settings.pin26_low = pin26_low != 0;
   for (std::size_t i = 0; i < settings.muted.size(); ++i) settings.muted[i] = (muted_mask >> i & 1U) != 0;

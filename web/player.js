@@ -10,12 +10,10 @@
 // playing starts the playback again from the same frame.
 "use strict";
 
-const DEFAULT_CLOCK = 1773400;  // Hz, the ZX Spectrum 128's
 const CHIP_NAMES = { ay: "AY-3-8910", ym: "YM2149" };
 const CHUNK_SECONDS = 0.25;
 const QUEUED_SECONDS = 1;
 const START_DELAY = 0.03;       // seconds from a first chunk's arrival to its sound
-const WAV_RATE = 44100;
 
 let playerCount = 0;  // for the controls' ids
 
@@ -148,7 +146,7 @@ class Player {
     this.song = song;
     this.ask = ask;
     this.id = `player${++playerCount}`;
-    this.clock = song.clock || DEFAULT_CLOCK;
+    this.clock = song.clock || FACTS.defaultClock;
     this.chip = { kind: song.chip?.kind === "ym" ? "ym" : "ay", pin26Low: Boolean(song.chip?.pin26Low) };
     this.rate = usableRate(song.estimate) ? song.estimate : 50;
     this.loopFrame = song.loopFrame ?? song.rolls.map((roll) => roll.facts.loopFrame).find((frame) => frame >= 0) ?? -1;
@@ -401,14 +399,14 @@ class Player {
     this.saving = true;
     this.saveButton.setAttribute("aria-disabled", "true");
     this.wavNote.textContent = "Rendering the WAV file…";
-    const result = await this.ask({ type: "wav", chips: this.song.chips, settings: this.settings(WAV_RATE) });
+    const result = await this.ask({ type: "wav", chips: this.song.chips, settings: this.settings(FACTS.wavRate) });
     this.saving = false;
     this.saveButton.removeAttribute("aria-disabled");
     if (result.failure) {
       this.wavNote.textContent = `The WAV file could not be made: ${result.failure}`;
       return;
     }
-    const seconds = wavDataSize(result.bytes) / 4 / WAV_RATE;
+    const seconds = wavDataSize(result.bytes) / 4 / FACTS.wavRate;
     // The Blob is the one copy kept; its URL is let go once the download has begun.
     const url = URL.createObjectURL(new Blob([result.bytes], { type: "audio/wav" }));
     element("a", { href: url, download: this.song.wavName }).click();

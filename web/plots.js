@@ -2,19 +2,19 @@
 // side, the picture of the waits the frame rate was estimated from, and the
 // picture of where the writes landed against their time in the log. Each is
 // drawn from the engine's answer to a conversion (worker.js). Uses
-// elements.js, jobs.js (SAMPLE_RATE) and roll.js (formatTime).
+// elements.js, jobs.js (FACTS) and roll.js (formatTime).
 "use strict";
 
 const MODE_NAMES = ["default slicing", "keeping the log's time"];
-const REFERENCE_PERIODS = [
-  { samples: 735, label: "60 Hz" },
-  { samples: 882, label: "50 Hz" },
-];
+// The frame periods of NTSC and PAL, marked on the picture of the waits.
+function referencePeriods() {
+  return FACTS.televisionPeriods.map(({ rate, samples }) => ({ samples, label: `${rate} Hz` }));
+}
 
 // Both modes side by side, per chip, in the command line's --timing words.
 const TIMING_ROWS = ["when the writes play", "writes", "length"];
 function timingTable(result, settings) {
-  const rate = SAMPLE_RATE / result.framePeriod;
+  const rate = FACTS.vgmSampleRate / result.framePeriod;
   const table = element("table", { class: "timing-figures" });
   const rateText = Number.isFinite(rate) ? `${rate.toFixed(3)} Hz` : "no frame rate";
   table.append(element("caption", {}, `Where the writes play against their time in the log, at ${rateText}. ` +
@@ -74,7 +74,7 @@ function plotWaits(histogram, framePeriod, fileName) {
     return height - bottom - (Number.isFinite(share) ? share : 0) * (height - top - bottom);
   };
   const description = estimated
-    ? `Waits between frames in ${fileName}: the estimate is ${framePeriod.toFixed(1)} samples (${(SAMPLE_RATE / framePeriod).toFixed(3)} Hz).`
+    ? `Waits between frames in ${fileName}: the estimate is ${framePeriod.toFixed(1)} samples (${(FACTS.vgmSampleRate / framePeriod).toFixed(3)} Hz).`
     : `Waits between frames in ${fileName}: no interval is common enough for an estimate.`;
   const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
   plot.append(svg("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }));
@@ -83,12 +83,12 @@ function plotWaits(histogram, framePeriod, fileName) {
     plot.append(svg("text", { class: "tick", x: x(tick), y: height - bottom + 16, "text-anchor": "middle" }, String(tick)));
   }
   plot.append(svg("text", { class: "axis-label", x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle" },
-    "interval between frames, in samples at 44100 Hz"));
+    `interval between frames, in samples at ${FACTS.vgmSampleRate} Hz`));
   plot.append(svg("text", { class: "tick", x: left - 6, y: y(maxCount) + 4, "text-anchor": "end" }, maxCount.toLocaleString("en")));
   plot.append(svg("text", { class: "tick", x: left - 6, y: height - bottom, "text-anchor": "end" }, logarithmic ? "1" : "0"));
   plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, logarithmic ? "count (log scale)" : "count"));
-  for (const { samples, label } of REFERENCE_PERIODS) {
+  for (const { samples, label } of referencePeriods()) {
     plot.append(svg("line", { class: "reference", x1: x(samples), y1: top, x2: x(samples), y2: height - bottom }));
     // Left of their lines: the estimate's label stands to the right of its own.
     plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10, "text-anchor": "end" }, label));
@@ -126,7 +126,7 @@ function plotLandings(result, settings, fileName) {
   const period = result.framePeriod;
   const framed = Number.isFinite(period) && period > 0;
   const summary = chips.map((chip, i) => `${chips.length > 1 ? `chip ${i + 1}: ` : ""}${chip.words}`).join(". ");
-  const rateText = framed ? ` at ${(SAMPLE_RATE / period).toFixed(3)} Hz` : "";
+  const rateText = framed ? ` at ${(FACTS.vgmSampleRate / period).toFixed(3)} Hz` : "";
   const description = `When each write of ${fileName} plays against its time in the log, ${MODE_NAMES[mode]}${rateText}: ${summary}.`;
   const width = 640, height = 260, left = 56, right = 16, top = 22, bottom = 44;
   const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
@@ -153,7 +153,7 @@ function plotLandings(result, settings, fileName) {
   plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, "frames early − / late +"));
   plot.append(svg("text", { class: "band-label", x: width - right - 4, y: y(1) + 12, "text-anchor": "end" }, "within one frame"));
-  const seconds = logSamples / SAMPLE_RATE;
+  const seconds = logSamples / FACTS.vgmSampleRate;
   plot.append(svg("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }));
   plot.append(svg("text", { class: "tick", x: left, y: height - bottom + 16, "text-anchor": "start" }, "0:00"));
   plot.append(svg("text", { class: "tick", x: width - right, y: height - bottom + 16, "text-anchor": "end" }, formatTime(seconds)));

@@ -8,12 +8,6 @@
 // elements.js and jobs.js.
 "use strict";
 
-const MACHINES = [
-  { clock: 1773400, name: "ZX Spectrum 128, 1,773,400 Hz" },
-  { clock: 1789772, name: "MSX, 1,789,772 Hz" },
-  { clock: 1000000, name: "Amstrad CPC, 1,000,000 Hz" },
-  { clock: 2000000, name: "Atari ST, 2,000,000 Hz" },
-];
 let settingsCount = 0;  // for the controls' ids
 
 // The box of every setting: the fieldset, and showOwn(result, settings),
@@ -53,7 +47,7 @@ function modeSetting(id, settings, update) {
 
 // The frame rate, as --rate: the estimate, 50 Hz, 60 Hz, or one typed in.
 function rateSetting(id, result, update) {
-  const estimate = SAMPLE_RATE / result.estimate;
+  const estimate = FACTS.vgmSampleRate / result.estimate;
   const select = element("select", { id: `${id}-rate` });
   const estimateText = Number.isFinite(estimate) ? `the estimate, ${estimate.toFixed(3)} Hz` : "the estimate (none)";
   select.append(element("option", { value: "0" }, estimateText), element("option", { value: "50" }, "50 Hz"),
@@ -88,7 +82,9 @@ function clockSetting(id, result, settings, update) {
   };
   showOwn(result, settings);
   select.append(own);
-  for (const { clock, name } of MACHINES) select.append(element("option", { value: String(clock) }, name));
+  for (const { clock, name } of FACTS.machines) {
+    select.append(element("option", { value: String(clock) }, `${name}, ${clock.toLocaleString("en")} Hz`));
+  }
   select.append(element("option", { value: "typed" }, "another clock…"));
   const typed = element("input", { type: "text", id: `${id}-typed-clock`, inputmode: "numeric", size: "10", hidden: "" });
   const typedLabel = element("label", { for: typed.id, class: "hidden-label" }, "Chip clock in Hz");

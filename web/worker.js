@@ -50,20 +50,33 @@ function outputsOf(module) {
   return outputs;
 }
 
-// The chip the PSG files are for, as the conversion found it: the AY-3-8910
-// or the YM2149, pin 26 low (the clock halved), and what names it: the VGM
-// header ("header"), the SSG converted ("ssg"), or nothing ("none").
-const AY_CHIP = { kind: "ay", pin26Low: false, origin: "none" };
-const CHIP_ORIGINS = ["none", "header", "ssg"];
+// What the converter knows that the page needs (facts_in_memory.cpp), read once.
+let facts = null;
 
-function chipOf(module) {
-  return { kind: module._td_chip_kind() === 1 ? "ym" : "ay", pin26Low: module._td_chip_pin26_low() === 1,
-    origin: CHIP_ORIGINS[module._td_chip_origin()] };
+function factsOf(module) {
+  facts ??= JSON.parse(module.UTF8ToString(module._td_facts()));
+  return facts;
 }
 
-// The engine's numbers for a chip: 0 the AY-3-8910, 1 the YM2149; pin 26 low.
-function chipArguments({ kind, pin26Low }) {
-  return [kind === "ym" ? 1 : 0, kind === "ym" && pin26Low ? 1 : 0];
+// The chip the PSG files are for, as the conversion found it: the AY-3-8910
+// ("ay") or the YM2149 ("ym"), pin 26 low (the clock halved), and what names
+// it: the VGM header ("header"), the SSG converted ("ssg"), or nothing
+// ("none"); the engine's numbers for them are the places of these names in
+// its facts.
+function chipOf(module) {
+  const { chipKinds, chipOrigins } = factsOf(module);
+  return { kind: chipKinds[module._td_chip_kind()], pin26Low: module._td_chip_pin26_low() === 1,
+    origin: chipOrigins[module._td_chip_origin()] };
+}
+
+function unnamedChip(module) {
+  const { chipKinds, chipOrigins } = factsOf(module);
+  return { kind: chipKinds[0], pin26Low: false, origin: chipOrigins[0] };
+}
+
+// The engine's numbers for a chip: its kind; pin 26 low, on a YM2149 only.
+function chipArguments(module, { kind, pin26Low }) {
+  return [factsOf(module).chipKinds.indexOf(kind), kind === "ym" && pin26Low ? 1 : 0];
 }
 
 // Runs use(pointers) with the PSG files copied into the engine's memory.
@@ -107,7 +120,7 @@ function timingOf(module) {
 // sound) and, for a width above 0, its picture and lanes.
 function rollOf(module, bytes, { clock, rate, chip, width = 0, height = 0 }) {
   return withChips(module, [bytes], (pointer, size) => {
-    const cover = module._td_roll(pointer, size, clock, rate, ...chipArguments(chip), width, height);
+    const cover = module._td_roll(pointer, size, clock, rate, ...chipArguments(module, chip), width, height);
     const numbers = new Float64Array(module.HEAPF64.buffer, module._td_roll_facts(), 10);
     const facts = { frames: numbers[0], loopFrame: numbers[1], lowest: [...numbers.subarray(2, 5)],
       highest: [...numbers.subarray(5, 8)], noise: numbers[8], envelope: numbers[9] };
@@ -131,7 +144,7 @@ const WAV_PIECE = 1 << 20;
 function wavOf(module, chips, { clock, rate, sampleRate, muted, chip, loopFrame }) {
   const started = performance.now();
   const bytes = withChips(module, chips, (...files) => {
-    const out = new Uint8Array(module._td_wav_begin(...files, clock, rate, sampleRate, 1, muted, ...chipArguments(chip), loopFrame));
+    const out = new Uint8Array(module._td_wav_begin(...files, clock, rate, sampleRate, 1, muted, ...chipArguments(module, chip), loopFrame));
     for (let at = 0; ;) {
       const piece = module._td_wav_next(WAV_PIECE);
       const size = module._td_wav_piece_size();
@@ -160,14 +173,14 @@ function startPlayback(module, message) {
   const { clock, rate, sampleRate, repeat, muted, chip, loopFrame } = message.settings;
   if (source === "log") {
     withChips(module, [message.log], (data, size) =>
-      module._td_log_load(data, size, message.ssg ? 1 : 0, clock, sampleRate, muted, ...chipArguments(chip)));
+      module._td_log_load(data, size, message.ssg ? 1 : 0, clock, sampleRate, muted, ...chipArguments(module, chip)));
     module._td_log_seek(message.frame / rate);
     chunkFrames = message.chunkFrames;
     sendChunk(module);
     return;
   }
   withChips(module, message.chips, (...files) =>
-    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, ...chipArguments(chip), loopFrame));
+    module._td_play_load(...files, clock, rate, sampleRate, 1, repeat ? 1 : 0, muted, ...chipArguments(module, chip), loopFrame));
   module._td_play_seek(message.frame);
   chunkFrames = message.chunkFrames;
   sendChunk(module);
@@ -217,8 +230,8 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     input = allocate(module, file.size);
     await readInto(module, file, input);
     const started = performance.now();
-    status = withString(module, name, (text) => module._td_convert(input, file.size, text, keepTime ? 1 : 0, rate, ssg ? 1 : 0, clock,
-      compact ? 1 : 0));
+    setOptions(module, { keepTime, rate, ssg, clock, compact });
+    status = withString(module, name, (text) => module._td_convert(input, file.size, text));
     milliseconds = performance.now() - started;
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();
@@ -247,7 +260,9 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     if (module._td_log_size()) result.log = module.HEAPU8.slice(module._td_log(), module._td_log() + module._td_log_size());
   }
   module._td_release();
-  const roll = { clock: result.clock || 1773400, rate: result.framePeriod ? 44100 / result.framePeriod : 50, chip: result.chip };
+  const { defaultClock, vgmSampleRate } = factsOf(module);
+  const roll = { clock: result.clock || defaultClock, rate: result.framePeriod ? vgmSampleRate / result.framePeriod : 50,
+    chip: result.chip };
   for (const output of result.outputs) output.roll = rollOf(module, output.bytes, roll);
   // The conversion knows its loop frame; the files only hint at it.
   if (status === 0) for (const output of result.outputs) output.roll.facts.loopFrame = result.loopFrame;
@@ -257,7 +272,7 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
 
 // A PSG file opened as it is: the roll of its one chip.
 function open(module, name, bytes) {
-  const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes, { clock: 1773400, rate: 50, chip: AY_CHIP }) }] };
+  const result = { outputs: [{ name, bytes, roll: rollOf(module, bytes, { clock: factsOf(module).defaultClock, rate: 50, chip: unnamedChip(module) }) }] };
   module._td_play_release();
   return result;
 }
@@ -310,8 +325,19 @@ function clockOf(module, text) {
   return { clock: typedValue(module, module._td_clock_of, text), allowed: module.UTF8ToString(module._td_clock_values()) };
 }
 
+// The options of the next conversion, as one record of the settings' names:
+// each is handed to the engine by its name.
+function setOptions(module, options) {
+  module._td_options_reset();
+  for (const [name, value] of Object.entries(options)) {
+    const known = withString(module, name, (text, size) => module._td_option(text, size, Number(value)));
+    if (!known) throw new Error(`the engine takes no option ${name}`);
+  }
+}
+
 // Each job by its type, answered under its id.
 const jobs = {
+  facts: (module) => factsOf(module),
   convert: (module, { file, name, settings }) => convert(module, file, name, settings),
   rate: (module, { text }) => rateOf(module, text),
   clock: (module, { text }) => clockOf(module, text),

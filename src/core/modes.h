@@ -15,8 +15,7 @@ enum class SlicingMode : std::uint8_t {
 
 struct ModeTraits {
   SlicingMode mode;
-  const char* label;        // the page's name of the mode
-  const char* option;       // the command line's option, or nullptr for the default
+  const char* label;         // the page's name of the mode
   bool reads_every_command;  // its walks read every command of VGM 1.71, not the classic subset
   // Every frame up to the log's end is wanted: a frame whose writes the
   // retuning took away is passed on empty.
@@ -25,9 +24,17 @@ struct ModeTraits {
 
 // In the order of SlicingMode.
 inline constexpr std::array<ModeTraits, 2> kModes{{
-    {SlicingMode::wait_by_wait, "Default slicing", nullptr, false, false},
-    {SlicingMode::keep_time, "Keep the log's time", "--keep-time", true, true},
+    {SlicingMode::wait_by_wait, "Default slicing", false, false},
+    {SlicingMode::keep_time, "Keep the log's time", true, true},  // --keep-time
 }};
+
+constexpr bool modes_in_their_order() {
+  for (std::size_t i = 0; i < kModes.size(); ++i) {
+    if (static_cast<std::size_t>(kModes[i].mode) != i) return false;
+  }
+  return true;
+}
+static_assert(modes_in_their_order(), "kModes is indexed by SlicingMode");
 
 constexpr const ModeTraits& mode_traits(SlicingMode mode) { return kModes[static_cast<std::size_t>(mode)]; }
 

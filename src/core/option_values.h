@@ -15,7 +15,7 @@
 // count, 2^32 - 1, would not fit the slicing's arithmetic; 0.001 Hz is
 // 44,100,000 samples a frame.
 inline constexpr double kSlowestRate = 0.001;
-inline constexpr double kFastestRate = kSampleRate;
+inline constexpr double kFastestRate = kVgmSampleRate;
 inline constexpr const char* kRateValues = "a decimal number of Hz from 0.001 to 44100, such as 50 or 48.828";
 
 // NaN is refused too.

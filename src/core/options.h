@@ -9,6 +9,11 @@
 
 struct SourceKind;
 
+// The encodings of a PSG file: every write as the log made it, or
+// compact (writes that change nothing left out, runs of frame ends as skip
+// codes).
+enum class PsgEncoding : std::uint8_t { plain, compact };
+
 // All off by default: the plain conversion.
 struct ConversionOptions {
   SlicingMode mode = SlicingMode::wait_by_wait;  // how the frames are cut (core/modes.h)
@@ -18,7 +23,7 @@ struct ConversionOptions {
   bool sn76489 = false;     // asked: the SN76489 instead of the AY-3-8910 writes
   bool sn_noise_own_chip = false;  // the SN76489's noise on a second AY, not on tone 2's channel
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
-  bool compact = false;  // writes that change nothing left out, runs of frame ends as skip codes
+  PsgEncoding psg_encoding = PsgEncoding::plain;
   // The source kinds looked for, the first found converted; empty: those of
   // vgm/source_kinds.h. The tests add a kind of their own here.
   std::span<const SourceKind* const> source_kinds{};

@@ -4,5 +4,5 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t kSamplesPerSecond = 44100;
-inline constexpr double kSampleRate = kSamplesPerSecond;
+inline constexpr std::uint32_t kVgmSamplesPerSecond = 44100;
+inline constexpr double kVgmSampleRate = kVgmSamplesPerSecond;

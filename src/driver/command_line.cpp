@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/option_values.h"
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool set_clock(const std::string& value, CommandLine& line) {
 }
 
 bool set_compact(const std::string& /*value*/, CommandLine& line) {
-  line.options.compact = true;
+  line.options.psg_encoding = PsgEncoding::compact;
   return true;
 }
 

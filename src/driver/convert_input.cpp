@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
-#include "driver/report.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
+#include "convert/report.h"
 #include "io/input_file.h"
-#include "psg/writer.h"
+#include "output/files.h"
 #include "vgm/header.h"
 #include "vgm/ssg.h"
 
@@ -38,7 +38,7 @@ Outcome convert_file(const std::string& path, bool listed, Turn* turn, const Con
       return {};
     }
   }
-  PsgFiles files;
+  OutputFiles files;
   const int status = convert_loaded(state, files);
   // Told of in the summary of a run over several files only.
   const bool ssg_only = turn != nullptr && status == 0 && !options.ssg && holds_ssg_only(state);

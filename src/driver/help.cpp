@@ -3,8 +3,9 @@
 #include <string>
 
 #include "driver/command_line.h"
-#include "driver/report_output.h"
+#include "convert/report_output.h"
 
+// Kept as it is on purpose: "input.psg" is what the program has always printed, and scripts match on it.
 void print_usage() { say("usage: tickdump input.psg\n"); }
 
 void print_help() {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.h"
-#include "driver/report_output.h"
+#include "convert/report.h"
+#include "convert/report_output.h"
 #include "driver/run.h"
 #include "driver/signals.h"
 #include "io/console.h"

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/output_names.h"
+#include "convert/output_formats.h"
+#include "convert/output_names.h"
 #include "io/same_file.h"
 #include "io/system_file.h"
 
@@ -20,7 +21,6 @@ std::string entry_beside_outputs(const std::string& input, std::size_t cut) {
 }  // namespace
 
 std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs) {
-  constexpr std::size_t kPsgEnding = std::string_view(".psg").size();
   SameFileKeys keys;
   std::vector<OutputClaims::Input> candidates(inputs.size());
   for (std::size_t index = 0; index < inputs.size(); ++index) {
@@ -37,7 +37,7 @@ std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& 
       } else {
         build_output_names(names, name);
       }
-      keys.learn(entry_beside_outputs(input.path, names.single_name.size() - kPsgEnding));
+      keys.learn(entry_beside_outputs(input.path, names.single_name.size() - output_format(names.options).extension.size()));
       for (const std::string* output : {&names.single_name, &names.dual_names[0], &names.dual_names[1]}) {
         candidates[index].outputs.push_back({*output, {}});
       }

@@ -14,7 +14,7 @@
 #include "driver/output_candidates.h"
 #include "driver/output_claims.h"
 #include "driver/progress.h"
-#include "driver/report_output.h"
+#include "convert/report_output.h"
 #include "driver/signals.h"
 
 namespace {

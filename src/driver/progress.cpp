@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 #include "io/console.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "driver/report_to_vgm.h"
 
-#include "driver/escaped_path.h"
-#include "driver/report_output.h"
+#include "convert/escaped_path.h"
+#include "convert/report_output.h"
 
 void print_pair_name(const std::string& first, const std::string& second) {
   say("== %s + %s ==\n", escaped_path(first).c_str(), escaped_path(second).c_str());

@@ -5,10 +5,10 @@
 
 #include "driver/command_line.h"
 #include "driver/convert_input.h"
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 #include "driver/help.h"
 #include "driver/parallel_run.h"
-#include "driver/report.h"
+#include "convert/report.h"
 #include "driver/run_inputs.h"
 #include "driver/to_vgm_run.h"
 #include "io/input_paths.h"

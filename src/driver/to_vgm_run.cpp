@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "driver/command_line.h"
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 #include "driver/progress.h"
-#include "driver/report.h"
+#include "convert/report.h"
 #include "driver/report_to_vgm.h"
 #include "driver/to_vgm_inputs.h"
 #include "io/file_system.h"

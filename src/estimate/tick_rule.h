@@ -18,7 +18,7 @@ inline constexpr float kUpdateRateLimit = 400.0F;
 // Samples below which a 0x61 wait never closes an interval on its own:
 // 44100 / kUpdateRateLimit in single precision, truncated: 110.
 inline constexpr std::uint32_t kTickThreshold =
-    static_cast<std::uint32_t>(static_cast<float>(kSamplesPerSecond) / kUpdateRateLimit);
+    static_cast<std::uint32_t>(static_cast<float>(kVgmSamplesPerSecond) / kUpdateRateLimit);
 static_assert(kTickThreshold == 110);
 
 // True when the wait joins the next one instead of closing an interval.

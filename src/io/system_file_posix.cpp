@@ -51,7 +51,7 @@ int link_then_unlink(const std::string& from, const std::string& to) {
 }
 
 // The file system cannot make the move refuse an existing name.
-bool refuses_the_question(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+[[maybe_unused]] bool refuses_the_question(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 }  // namespace
 

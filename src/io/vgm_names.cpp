@@ -5,8 +5,7 @@
 
 namespace {
 
-constexpr std::string_view kVgzEnding = ".vgz";
-constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", kVgzEnding};
+constexpr std::string_view kVgzEnding = kVgmEndings[1];
 constexpr std::string_view kPsgEnding = ".psg";
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

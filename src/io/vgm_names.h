@@ -5,7 +5,11 @@
 // conversion back to VGM takes ".psg" files the same way. Includes nothing
 // of the project.
 
+#include <array>
 #include <string_view>
+
+// The endings of VGM logs' names, in lower case.
+inline constexpr std::array<std::string_view, 2> kVgmEndings{".vgm", ".vgz"};
 
 // True when name ends in ".vgm" or ".vgz", in any letter case.
 bool has_vgm_name(std::string_view name);

@@ -14,12 +14,12 @@ LogRenderer::LogRenderer(std::vector<TimedWrite> writes, std::uint64_t length, s
 }
 
 std::uint64_t LogRenderer::output_sample(std::uint64_t log_time) const {
-  return static_cast<std::uint64_t>(std::llround(static_cast<double>(log_time) * settings_.sample_rate / kSampleRate));
+  return static_cast<std::uint64_t>(std::llround(static_cast<double>(log_time) * settings_.audio_rate / kVgmSampleRate));
 }
 
 void LogRenderer::seek(double seconds) {
   // Clamped as a double: a moment past the end (or not a number) converts safely.
-  const double wanted = seconds > 0.0 ? std::min(seconds * settings_.sample_rate, static_cast<double>(end_)) : 0.0;
+  const double wanted = seconds > 0.0 ? std::min(seconds * settings_.audio_rate, static_cast<double>(end_)) : 0.0;
   position_ = static_cast<std::uint64_t>(wanted);
   bank_.reset();
   // Each chip's time passes unheard from one of its writes to the next: a
@@ -60,6 +60,6 @@ std::size_t LogRenderer::render(std::span<std::int16_t> interleaved_stereo) {
   return done;
 }
 
-double LogRenderer::position_seconds() const { return static_cast<double>(position_) / settings_.sample_rate; }
+double LogRenderer::position_seconds() const { return static_cast<double>(position_) / settings_.audio_rate; }
 
 }  // namespace player

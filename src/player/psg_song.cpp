@@ -1,27 +1,15 @@
 #include "player/psg_song.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
-#include "core/psg_codes.h"
+#include "core/psg_grammar.h"
 
 namespace player {
 
 namespace {
 
-using psg_codes::kHeaderSize;
-using psg_codes::kLoopRegister;
-using psg_codes::kMagic;
-using psg_codes::kSkip;
-constexpr std::uint8_t kFrameStart = psg_codes::kEndOfFrame;
-constexpr std::uint8_t kEnd = psg_codes::kEndOfMusic;
-
-std::span<const std::uint8_t> stream_of(std::span<const std::uint8_t> file) {
-  const bool has_magic = file.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), file.begin());
-  if (!has_magic) return file;
-  return file.size() > kHeaderSize ? file.subspan(kHeaderSize) : std::span<const std::uint8_t>();
-}
+using psg_grammar::Command;
 
 // Builds the song command by command; false once a limit stops the reading.
 class SongBuilder {
@@ -34,22 +22,27 @@ class SongBuilder {
   bool add_write(std::uint8_t reg, std::uint8_t value) {
     if (song_.frame_starts.empty() && !begin_frames(1)) return false;
     if (song_.writes.size() + 2 > std::numeric_limits<std::uint32_t>::max()) return false;
-    const bool frame_empty = song_.frame_starts.back() == song_.writes.size();
-    if (reg == kLoopRegister && value == 0 && frame_empty) return mark_loop();
     song_.writes.push_back(reg);
     song_.writes.push_back(value);
+    return true;
+  }
+  bool mark_loop() {
+    if (song_.frame_starts.empty() && !begin_frames(1)) return false;
+    song_.loop_frame = static_cast<std::int32_t>(song_.frame_starts.size() - 1);
     return true;
   }
   PsgSong take() { return std::move(song_); }
 
  private:
-  bool mark_loop() {
-    if (song_.loop_frame < 0) song_.loop_frame = static_cast<std::int32_t>(song_.frame_starts.size() - 1);
-    return true;
-  }
-
   PsgSong song_;
 };
+
+// Adds one command to the song; false once a limit stops the reading.
+bool add_command(const Command& command, bool is_loop_mark, SongBuilder& song) {
+  if (command.kind == Command::Kind::frames) return song.begin_frames(command.frames);
+  if (is_loop_mark) return song.mark_loop();
+  return song.add_write(command.code, command.value);
+}
 
 }  // namespace
 
@@ -60,22 +53,17 @@ std::span<const std::uint8_t> PsgSong::frame_writes(std::size_t frame) const {
 }
 
 PsgSong read_psg(std::span<const std::uint8_t> file) {
-  const std::span<const std::uint8_t> stream = stream_of(file);
+  const std::span<const std::uint8_t> stream = *psg_grammar::stream_of(file, psg_grammar::Header::optional);
   SongBuilder song;
+  psg_grammar::LoopMarkRule loop_mark;
   std::size_t at = 0;
   bool reading = true;
   while (reading && at < stream.size()) {
-    const std::uint8_t command = stream[at++];
-    if (command == kEnd) break;
-    if (command == kFrameStart) {
-      reading = song.begin_frames(1);
-    } else if (at >= stream.size()) {
-      break;  // a skip or a register without the byte that follows it
-    } else if (command == kSkip) {
-      reading = song.begin_frames(4u * stream[at++]);
-    } else {
-      reading = song.add_write(command, stream[at++]);
-    }
+    const Command command = psg_grammar::command_at(stream, at);
+    at += command.size;
+    // The end of the music, or a skip or a register without the byte that follows it.
+    if (command.kind == Command::Kind::end || command.kind == Command::Kind::cut_short) break;
+    reading = add_command(command, loop_mark.is_mark(command), song);
   }
   return song.take();
 }

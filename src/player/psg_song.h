@@ -1,14 +1,10 @@
 #pragma once
 // A PSG file read for playback: its frames of (register, value) writes.
 //
-// The file: "PSG" 0x1A and twelve more header bytes, then the stream. A file
-// without that magic is read as a stream from its first byte. In the stream,
-// 0xFF begins a frame, 0xFE n is 4 n 0xFF bytes, 0xFD ends the music, and a
-// byte r below 0xFD is a register number followed by its value. Writes before
-// any 0xFF begin frame 0 themselves; so do both tickdump's files, whose stream
-// starts with an 0xFF, and files that start straight with writes. A write of 0
-// to register 14 as a frame's first write marks the loop frame: a marker, not
-// a write to play. A stream cut inside a pair or a skip drops that command.
+// The grammar and the loop mark are core/psg_grammar.h's. The player plays
+// what it can: a file without the magic is read as a stream from its first
+// byte, every register below 0xFD is played (the chip ignores those past its
+// own), and a stream cut inside a pair or a skip drops that command.
 
 #include <cstddef>
 #include <cstdint>

@@ -51,7 +51,7 @@ std::vector<PsgSong> first_two(std::vector<PsgSong> chips) {
 
 RenderSettings sanitized(RenderSettings settings) {
   if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;
-  settings.sample_rate = std::clamp<std::uint32_t>(settings.sample_rate, 8000, 384000);
+  settings.audio_rate = std::clamp<std::uint32_t>(settings.audio_rate, 8000, 384000);
   return settings;
 }
 
@@ -64,7 +64,7 @@ ChipBank::ChipBank(std::size_t chips, const RenderSettings& settings)
 void ChipBank::reset() {
   chips_.clear();
   for (std::size_t chip = 0; chip < count_; ++chip) {
-    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.sample_rate, settings_.chip_kind, settings_.pin26_low});
+    chips_.emplace_back(ay::ChipSettings{settings_.clock_hz, settings_.audio_rate, settings_.chip_kind, settings_.pin26_low});
     for (int channel = 0; channel < 3; ++channel) {
       chips_.back().set_muted(channel, settings_.muted[chip * 3 + static_cast<std::size_t>(channel)]);
     }
@@ -120,7 +120,7 @@ void Renderer::set_muted(std::size_t chip_channel, bool muted) {
 }
 
 std::uint64_t Renderer::frame_start_sample(std::uint64_t played) const {
-  return static_cast<std::uint64_t>(static_cast<double>(played) * settings_.sample_rate / settings_.frame_rate_hz + 0.5);
+  return static_cast<std::uint64_t>(static_cast<double>(played) * settings_.audio_rate / settings_.frame_rate_hz + 0.5);
 }
 
 bool Renderer::begin_next_frame() {
@@ -153,7 +153,7 @@ std::size_t Renderer::render(std::span<std::int16_t> interleaved_stereo) {
 }
 
 double Renderer::position_seconds() const {
-  const double into_frame = started_ ? static_cast<double>(frame_length_ - left_in_frame_) / settings_.sample_rate : 0.0;
+  const double into_frame = started_ ? static_cast<double>(frame_length_ - left_in_frame_) / settings_.audio_rate : 0.0;
   return static_cast<double>(frame_) / settings_.frame_rate_hz + into_frame;
 }
 
@@ -193,7 +193,7 @@ std::size_t wav_sample_frames(const Renderer& renderer, const RenderSettings& se
   const std::size_t count = renderer.frame_count();
   const std::int32_t loop = renderer.loop_frame();
   const std::uint64_t frames = count + (loop >= 0 ? count - static_cast<std::size_t>(loop) : 0);
-  const double samples = static_cast<double>(frames) * settings.sample_rate / settings.frame_rate_hz + 0.5;
+  const double samples = static_cast<double>(frames) * settings.audio_rate / settings.frame_rate_hz + 0.5;
   const std::uint64_t limit = (std::min<std::uint64_t>(std::numeric_limits<std::uint32_t>::max(),
                                                        std::numeric_limits<std::size_t>::max()) - kWavHeaderSize) / 4;
   return static_cast<std::size_t>(std::min(limit, static_cast<std::uint64_t>(samples)));
@@ -215,7 +215,7 @@ WavStream::WavStream(std::vector<PsgSong> chips, RenderSettings settings)
     : renderer_(std::move(chips), wav_settings(settings)),
       sample_frames_(wav_sample_frames(renderer_, wav_settings(settings))),
       size_(kWavHeaderSize + 4 * sample_frames_),
-      sample_rate_(wav_settings(settings).sample_rate),
+      sample_rate_(wav_settings(settings).audio_rate),
       block_(2 * kBlockFrames) {}
 
 std::span<const std::uint8_t> WavStream::next(std::size_t max_bytes) {
@@ -242,7 +242,7 @@ std::vector<std::uint8_t> render_wav(std::vector<PsgSong> chips, RenderSettings 
   std::vector<std::uint8_t> out;
   out.reserve(kWavHeaderSize + 4 * wanted);
   advise_huge_pages(out);
-  append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.sample_rate);
+  append_wav_header(out, static_cast<std::uint32_t>(wanted), settings.audio_rate);
   std::vector<std::int16_t> block(2 * kBlockFrames);
   for (std::size_t written = 0; written < wanted;) {
     const std::size_t ask = std::min(kBlockFrames, wanted - written);

@@ -3,7 +3,7 @@
 // stereo PCM.
 //
 // Frame k of the playback (counted from frame 0 of the song, also across a
-// seek) starts at sample round(k * sample_rate / frame_rate_hz); each frame's
+// seek) starts at sample round(k * audio_rate / frame_rate_hz); each frame's
 // writes go to the chip at its first sample. At the end of the last frame the
 // music ends, or, when repeating a song with a loop mark, goes on at the loop
 // frame with the registers as they are (as a player on the real machine
@@ -30,14 +30,14 @@ struct RenderSettings {
   std::uint32_t clock_hz = 1773400;
   ay::ChipKind chip_kind = ay::ChipKind::ay8910;
   bool pin26_low = false;  // YM2149 only: the clock halved
-  std::uint32_t sample_rate = 44100;  // taken as the nearest of 8000..384000
+  std::uint32_t audio_rate = 44100;  // samples a second of the sound made, taken as the nearest of 8000..384000
   bool stereo = true;    // one chip: ABC stereo; two chips: chip 1 left, chip 2 right; false: mono
   bool repeat = true;    // after the last frame, go on from the loop frame (if the song has one)
   std::array<bool, 6> muted{};  // chip * 3 + channel
 };
 
 // The chips of a playback, one or two, and their mix into 16-bit stereo as
-// the settings say: clock, chip, pin 26, sample rate, panning and mutes (the
+// the settings say: clock, chip, pin 26, audio rate, panning and mutes (the
 // frame rate and the repeat are the caller's). Every playback goes through
 // it, so that the PSG files and the log they were made from play alike.
 class ChipBank {

@@ -43,7 +43,7 @@
 
 #include "core/conversion_state.h"
 #include "core/psg_codes.h"
-#include "psg/sink.h"
+#include "output/sink.h"
 #include "slicer/frame_consumer.h"
 
 namespace compact {
@@ -111,7 +111,7 @@ inline constexpr std::array<std::uint32_t, 256> kRegisterEntries = register_entr
 
 class CompactEncoder {
  public:
-  explicit CompactEncoder(PsgSink& sink) : sink_(sink), kept_(2 + kFrameReadAhead + kShortFrame) {}
+  explicit CompactEncoder(OutputSink& sink) : sink_(sink), kept_(2 + kFrameReadAhead + kShortFrame) {}
 
   // Puts the frame held so far, and puts this one in place, or holds it.
   [[gnu::always_inline]] void add_frame(const FrameRecord& record) {
@@ -197,7 +197,7 @@ class CompactEncoder {
   static std::size_t frame_end_bytes(std::uint64_t count);
   void put(std::span<const std::uint8_t> bytes);
 
-  PsgSink& sink_;
+  OutputSink& sink_;
   // The next frame goes the general way: a frame is held, the other chip's
   // loop frame comes, or no frame came yet.
   bool general_ = true;
@@ -233,7 +233,7 @@ class CompactEncoder {
 // once the slicing walk has returned.
 class CompactEncoders final : public FrameConsumer {
  public:
-  CompactEncoders(PsgSink& chip0, PsgSink& chip1) : encoders_{CompactEncoder(chip0), CompactEncoder(chip1)} {}
+  CompactEncoders(OutputSink& chip0, OutputSink& chip1) : encoders_{CompactEncoder(chip0), CompactEncoder(chip1)} {}
 
   // The slicer marks the loop on the first record after the loop point, of
   // either chip; a player of two files returns to that frame on both.

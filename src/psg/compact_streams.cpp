@@ -4,7 +4,7 @@
 #include "psg/encoder.h"
 #include "psg/frame_chain.h"
 
-vgm::WalkStop encode_compact_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+vgm::WalkStop encode_compact_streams(const ConversionState& state, OutputSink& chip0, OutputSink& chip1,
                                      RetuneCounts* counts, StreamSizes* sizes) {
   CompactEncoders encoders(chip0, chip1);
   const vgm::WalkStop stop = slice_retuned_into(state, encoders, counts);

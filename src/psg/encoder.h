@@ -12,7 +12,7 @@
 #include "core/conversion_state.h"
 #include "core/psg_codes.h"
 #include "psg/retune.h"
-#include "psg/sink.h"
+#include "output/sink.h"
 #include "slicer/frame_consumer.h"
 
 // Turns one chip's frames into the PSG stream that follows the file's
@@ -21,7 +21,7 @@
 // not end with 0xFF.
 class StreamEncoder {
  public:
-  explicit StreamEncoder(PsgSink& sink) : sink_(sink) {}
+  explicit StreamEncoder(OutputSink& sink) : sink_(sink) {}
 
   void add_frame(const FrameRecord& record) {
     // Frame indices strictly increase within a chip, so each gap is at least 1.
@@ -49,14 +49,14 @@ class StreamEncoder {
   // Players take a write of 0 to register 14 in front of a frame's writes as the loop point.
   static constexpr std::array<std::uint8_t, 2> kLoopMarker = psg_codes::kLoopMarker;
 
-  PsgSink& sink_;
+  OutputSink& sink_;
   std::int32_t last_frame_ = -1;  // -1 before the first frame
 };
 
 // Both chips' encoders, fed by the slicer frame by frame.
 class StreamEncoders final : public FrameConsumer {
  public:
-  StreamEncoders(PsgSink& chip0, PsgSink& chip1) : encoders_{StreamEncoder(chip0), StreamEncoder(chip1)} {}
+  StreamEncoders(OutputSink& chip0, OutputSink& chip1) : encoders_{StreamEncoder(chip0), StreamEncoder(chip1)} {}
 
   void take_frame(std::size_t chip, const FrameRecord& record) override { encoders_[chip].add_frame(record); }
   void take_more_writes(std::size_t chip, std::span<const std::uint8_t> writes) override {
@@ -79,10 +79,10 @@ struct StreamSizes {
 // encoded in every run, also in single-chip mode), retuned when an SSG or a
 // target clock asks for it (counts then tells what the retuning did). The sinks hold the last
 // bytes until they are flushed. Returns where the slicing walk stopped.
-vgm::WalkStop encode_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+vgm::WalkStop encode_streams(const ConversionState& state, OutputSink& chip0, OutputSink& chip1,
                              RetuneCounts* counts = nullptr, StreamSizes* sizes = nullptr);
 
 // The same walk into the compact encoders (compact_streams.cpp), which
-// encode_streams chooses for options.compact.
-vgm::WalkStop encode_compact_streams(const ConversionState& state, PsgSink& chip0, PsgSink& chip1,
+// encode_streams chooses for options.psg_encoding.
+vgm::WalkStop encode_compact_streams(const ConversionState& state, OutputSink& chip0, OutputSink& chip1,
                                      RetuneCounts* counts, StreamSizes* sizes);

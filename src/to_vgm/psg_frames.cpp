@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "core/psg_codes.h"
+#include "core/psg_grammar.h"
 #include "vgm/commands.h"
 
 namespace to_vgm {
@@ -12,11 +12,7 @@ namespace to_vgm {
 namespace {
 
 using psg_codes::kHeaderSize;
-using psg_codes::kLoopRegister;
-using psg_codes::kMagic;
-using psg_codes::kSkip;
-constexpr std::uint8_t kFrameStart = psg_codes::kEndOfFrame;
-constexpr std::uint8_t kEnd = psg_codes::kEndOfMusic;
+using psg_grammar::Command;
 // An 0xA0 write's register byte keeps bit 7 for the chip: registers 0-127 only.
 constexpr std::uint8_t kHighestRegister = 0x7F;
 
@@ -34,18 +30,20 @@ std::string register_too_high(std::uint8_t reg, std::size_t offset) {
   return line.data();
 }
 
-bool has_magic(std::span<const std::uint8_t> file) {
-  return file.size() >= kHeaderSize && std::equal(kMagic.begin(), kMagic.end(), file.begin());
-}
-
 class Scanner {
  public:
   explicit Scanner(std::span<const std::uint8_t> file) : file_(file) {}
 
   PsgScan scan() {
-    if (!has_magic(file_)) return failed("not a PSG file: it does not start with \"PSG\" 0x1A");
-    std::size_t at = kHeaderSize;
-    while (at < file_.size() && file_[at] != kEnd && scan_.failure.empty()) at = scan_command(at);
+    if (!psg_grammar::stream_of(file_, psg_grammar::Header::required)) {
+      return failed("not a PSG file: it does not start with \"PSG\" 0x1A");
+    }
+    for (std::size_t at = kHeaderSize; at < file_.size() && scan_.failure.empty();) {
+      const Command command = psg_grammar::command_at(file_, at);
+      if (command.kind == Command::Kind::end) break;
+      scan_command(command, at);
+      at += command.size;
+    }
     if (!scan_.failure.empty()) return failed(std::move(scan_.failure));
     return std::move(scan_);
   }
@@ -57,44 +55,31 @@ class Scanner {
     return failure;
   }
 
-  // The offset of the next command.
-  std::size_t scan_command(std::size_t at) {
-    const std::uint8_t command = file_[at];
-    if (command == kFrameStart) {
-      ++scan_.frame_count;
-      return at + 1;
-    }
-    if (at + 1 >= file_.size()) {
-      scan_.failure = cut_short(command, at);
-    } else if (command == kSkip) {
-      scan_.frame_count += 4U * file_[at + 1];
-    } else if (command > kHighestRegister) {
-      scan_.failure = register_too_high(command, at);
+  void scan_command(const Command& command, std::size_t at) {
+    if (command.kind == Command::Kind::cut_short) {
+      scan_.failure = cut_short(command.code, at);
+    } else if (command.kind == Command::Kind::frames) {
+      scan_.frame_count += command.frames;
+      loop_mark_.is_mark(command);
+    } else if (command.code > kHighestRegister) {
+      scan_.failure = register_too_high(command.code, at);
     } else {
-      scan_write(at);
+      scan_write(command, at);
     }
-    return at + 2;
   }
 
-  void scan_write(std::size_t at) {
+  void scan_write(const Command& command, std::size_t at) {
     scan_.frame_count = std::max<std::uint64_t>(scan_.frame_count, 1);
-    const std::uint64_t frame = scan_.frame_count - 1;
-    if (frame != last_written_frame_ && is_loop_mark(at)) {
-      scan_.loop_frame = frame;
+    if (loop_mark_.is_mark(command)) {
+      scan_.loop_frame = scan_.frame_count - 1;
       scan_.loop_mark_at = at;
     }
-    last_written_frame_ = frame;
     ++scan_.write_count;
-  }
-
-  // Only the first mark counts: a later one is a write the log made.
-  bool is_loop_mark(std::size_t at) const {
-    return scan_.loop_frame == kNoLoop && file_[at] == kLoopRegister && file_[at + 1] == 0;
   }
 
   std::span<const std::uint8_t> file_;
   PsgScan scan_;
-  std::uint64_t last_written_frame_ = kNoLoop;  // none yet
+  psg_grammar::LoopMarkRule loop_mark_;
 };
 
 }  // namespace
@@ -106,9 +91,10 @@ PsgFrameCursor::PsgFrameCursor(std::span<const std::uint8_t> file, std::size_t s
 
 // Inline: the conversion takes a sixth fewer instructions than with a call
 // per write (bench/README.md).
-inline void PsgFrameCursor::put_write(std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm) {
+inline void PsgFrameCursor::put_write(std::uint8_t reg, std::uint8_t value, std::uint8_t chip_bit,
+                                      std::vector<std::uint8_t>& vgm) {
   begun_ = std::max<std::uint64_t>(begun_, 1);  // writes before any 0xFF begin frame 0
-  if (at_ != skipped_) vgm.insert(vgm.end(), {vgm::kAyWrite, static_cast<std::uint8_t>(file_[at_] | chip_bit), file_[at_ + 1]});
+  if (at_ != skipped_) vgm.insert(vgm.end(), {vgm::kAyWrite, static_cast<std::uint8_t>(reg | chip_bit), value});
   at_ += 2;
 }
 
@@ -116,17 +102,16 @@ inline void PsgFrameCursor::put_write(std::uint8_t chip_bit, std::vector<std::ui
 // is a write after such a beginning: the cursor stops in front of it.
 void PsgFrameCursor::put_frame(std::uint64_t frame, std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm) {
   while (at_ < file_.size()) {
-    const std::uint8_t command = file_[at_];
-    if (command == kEnd || (command != kFrameStart && at_ + 1 >= file_.size())) {
+    const Command command = psg_grammar::command_at(file_, at_);
+    if (command.kind == Command::Kind::end || command.kind == Command::Kind::cut_short) {
       at_ = file_.size();  // the end of the music, or a command cut short, which the scan refuses
-    } else if (command == kFrameStart || command == kSkip) {
-      const unsigned frames = command == kFrameStart ? 1 : 4U * file_[at_ + 1];
-      if (frames > 0 && begun_ > frame) return;
-      begun_ += frames;
-      at_ += command == kFrameStart ? 1 : 2;
+    } else if (command.kind == Command::Kind::frames) {
+      if (command.frames > 0 && begun_ > frame) return;
+      begun_ += command.frames;
+      at_ += command.size;
     } else {
       if (begun_ > frame + 1) return;
-      put_write(chip_bit, vgm);
+      put_write(command.code, command.value, chip_bit, vgm);
     }
   }
 }

@@ -5,12 +5,9 @@
 // player's reader, which plays what it can, the scan refuses a damaged file,
 // so that no VGM is written from half a command.
 //
-// The file: "PSG" 0x1A and twelve more header bytes, then the stream. In the
-// stream, 0xFF begins a frame, 0xFE n begins 4 n frames, 0xFD ends the music,
-// and a byte r below 0xFD is a register number followed by its value. Writes
-// before any 0xFF begin frame 0 themselves. The first write of 0 to R14 that
-// opens a frame marks the loop frame: it is the converter's mark, not a write;
-// every other R14 write is kept.
+// The grammar and the loop mark are core/psg_grammar.h's. The scan takes
+// only a file with the whole header, and registers 0 to 0x7F, which a VGM
+// write holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +41,7 @@ class PsgFrameCursor {
   void put_frame(std::uint64_t frame, std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm);
 
  private:
-  void put_write(std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm);
+  void put_write(std::uint8_t reg, std::uint8_t value, std::uint8_t chip_bit, std::vector<std::uint8_t>& vgm);
 
   std::span<const std::uint8_t> file_;
   std::size_t at_;

@@ -54,7 +54,7 @@ void put_u32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint64_t
 // Samples from the start of the music to the start of frame n: from n each
 // time, so that the rounding of one frame is not carried into the next.
 double frame_start(std::uint64_t frame, double frame_rate) {
-  return std::round(static_cast<double>(frame) * kSampleRate / frame_rate);
+  return std::round(static_cast<double>(frame) * kVgmSampleRate / frame_rate);
 }
 
 // The waits of the frames, one after another.

@@ -213,50 +213,51 @@ bool handle_skip(Handler& handler, std::uint64_t pos, const std::uint8_t* comman
 
 }  // namespace detail
 
-// A handler that takes the writes of an OPN chip's SSG instead of the AY
-// writes: ssg_opcodes() names the write commands of chip 0 and chip 1, and
-// ssg_registers() the registers that reach the SSG (those below it). The walk
-// hands their writes to ssg_write(pos, register_byte, value), bit 7 of the
+// A handler that takes the writes of another chip instead of the AY writes,
+// a chip written by a command of opcode, register and value (an OPN chip's
+// SSG, vgm/ssg_writes.h): chip_opcodes() names the write commands of chip 0
+// and chip 1, and chip_registers() the registers taken (those below it). The walk
+// hands their writes to chip_write(pos, register_byte, value), bit 7 of the
 // register byte the chip, in runs as it hands AY writes to other handlers,
 // and the writes of those commands to other registers to
-// ssg_other_register(pos, command). 0xA0 is then any other command.
+// chip_other_register(pos, command). 0xA0 is then any other command.
 template <typename Handler>
-concept TakesSsgWrites = requires(Handler& handler, std::uint64_t pos, std::uint8_t byte, const std::uint8_t* command) {
-  { handler.ssg_opcodes() } -> std::same_as<std::array<std::uint8_t, 2>>;
-  { handler.ssg_registers() } -> std::same_as<std::uint8_t>;
-  { handler.ssg_write(pos, byte, byte) } -> std::same_as<bool>;
-  { handler.ssg_other_register(pos, command) } -> std::same_as<bool>;
+concept TakesChipWrites = requires(Handler& handler, std::uint64_t pos, std::uint8_t byte, const std::uint8_t* command) {
+  { handler.chip_opcodes() } -> std::same_as<std::array<std::uint8_t, 2>>;
+  { handler.chip_registers() } -> std::same_as<std::uint8_t>;
+  { handler.chip_write(pos, byte, byte) } -> std::same_as<bool>;
+  { handler.chip_other_register(pos, command) } -> std::same_as<bool>;
 };
 
 namespace detail {
 
-// By opcode: 0 for any command but an SSG write, else the chip bit of its
+// By opcode: 0 for any command but the chip's write, else the chip bit of its
 // register byte, or 1 for chip 0. Tested without a branch per opcode: in a
 // log of two chips which chip's write comes next is a coin toss the branch
 // predictor cannot call (two compares cost the slicing of the 64 MB bench
 // log half again as much). Kept on the stack, where the compiler knows that
 // no byte written elsewhere changes it.
-using SsgOpcodes = std::array<std::uint8_t, 256>;
+using ChipOpcodes = std::array<std::uint8_t, 256>;
 
-inline SsgOpcodes ssg_opcode_table(std::array<std::uint8_t, 2> opcodes) {
-  SsgOpcodes table{};
+inline ChipOpcodes chip_opcode_table(std::array<std::uint8_t, 2> opcodes) {
+  ChipOpcodes table{};
   table[opcodes[0]] = 0x01;
   table[opcodes[1]] = 0x80;
   return table;
 }
 
-// A run of SSG writes from pos: where it ended, with WalkEnd::limit when the
+// A run of the chip's writes from pos: where it ended, with WalkEnd::limit when the
 // next command is another one.
 template <bool kNearEnd, typename Handler>
-WalkStop walk_ssg_writes(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t limit,
-                         Handler& handler, const SsgOpcodes& opcodes, std::uint8_t registers) {
+WalkStop walk_chip_writes(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t limit,
+                         Handler& handler, const ChipOpcodes& opcodes, std::uint8_t registers) {
   constexpr std::uint8_t kLength = 3;  // opcode, register, value
   do {
     if (kNearEnd && pos + kLength > size) return {WalkEnd::cut_off, pos};
     const std::uint8_t reg = data[pos + 1];
     const auto register_byte = static_cast<std::uint8_t>((opcodes[data[pos]] & 0x80U) | reg);
-    const bool go_on = reg < registers ? handler.ssg_write(pos, register_byte, data[pos + 2])
-                                       : handler.ssg_other_register(pos, data + pos);
+    const bool go_on = reg < registers ? handler.chip_write(pos, register_byte, data[pos + 2])
+                                       : handler.chip_other_register(pos, data + pos);
     if (!go_on) return {WalkEnd::handler, pos};
     pos += kLength;
   } while (pos < limit && opcodes[data[pos]] != 0);
@@ -290,20 +291,20 @@ constexpr std::uint8_t longest_command(CommandSet set) {
 template <CommandSet kSet, bool kNearEnd, WalkHandler Handler>
 WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, std::uint64_t limit,
                       Handler& handler) {
-  [[maybe_unused]] SsgOpcodes ssg_opcodes;
-  [[maybe_unused]] std::uint8_t ssg_registers = 0;
-  if constexpr (TakesSsgWrites<Handler>) {
-    ssg_opcodes = ssg_opcode_table(handler.ssg_opcodes());
-    ssg_registers = handler.ssg_registers();
+  [[maybe_unused]] ChipOpcodes chip_opcodes;
+  [[maybe_unused]] std::uint8_t chip_registers = 0;
+  if constexpr (TakesChipWrites<Handler>) {
+    chip_opcodes = chip_opcode_table(handler.chip_opcodes());
+    chip_registers = handler.chip_registers();
   }
   while (pos < limit) {
     const std::uint8_t opcode = data[pos];
-    // The same for an SSG's writes, where they take the AY writes' place:
+    // The same for the chip's writes, where they take the AY writes' place:
     // the slicing of the 64 MB bench log on a YM2203 takes about a third of
     // the time it takes through the lookup (bench/README.md).
-    if constexpr (TakesSsgWrites<Handler>) {
-      if (ssg_opcodes[opcode] != 0) {
-        const WalkStop run = walk_ssg_writes<kNearEnd>(data, size, pos, limit, handler, ssg_opcodes, ssg_registers);
+    if constexpr (TakesChipWrites<Handler>) {
+      if (chip_opcodes[opcode] != 0) {
+        const WalkStop run = walk_chip_writes<kNearEnd>(data, size, pos, limit, handler, chip_opcodes, chip_registers);
         if (run.end != WalkEnd::limit) return run;
         pos = run.pos;
         continue;
@@ -313,7 +314,7 @@ WalkStop walk_stretch(const std::uint8_t* data, std::uint64_t size, std::uint64_
     // the lookup, a run at a time. Without this, on the 64 MB bench file, the
     // bare walk takes 78 ms instead of 41, the interval walk 109 instead of
     // 48 and the slicing 131 instead of 79 (processor time, fastest of 15).
-    if (!TakesSsgWrites<Handler> && opcode == kAyWrite) {
+    if (!TakesChipWrites<Handler> && opcode == kAyWrite) {
       constexpr std::uint8_t kLength = command_length(kAyWrite);
       WalkEnd end = WalkEnd::limit;
       do {

@@ -77,13 +77,13 @@ class SsgOnlyFinder {
     return !ay_seen;
   }
   static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
-  std::array<std::uint8_t, 2> ssg_opcodes() const { return chip_.opcodes; }
-  std::uint8_t ssg_registers() const { return chip_.registers; }
-  bool ssg_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) {
+  std::array<std::uint8_t, 2> chip_opcodes() const { return chip_.opcodes; }
+  std::uint8_t chip_registers() const { return chip_.registers; }
+  bool chip_write(std::uint64_t /*pos*/, std::uint8_t /*register_byte*/, std::uint8_t /*value*/) {
     ssg_seen = true;
     return true;
   }
-  static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
+  static bool chip_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
 
   bool ay_seen = false;
   bool ssg_seen = false;

@@ -37,13 +37,13 @@ class SsgRegisters {
     written_.each_period(chip, put);
   }
 
-  std::array<std::uint8_t, 2> ssg_opcodes() const { return opcodes_; }
-  std::uint8_t ssg_registers() const { return registers_; }
-  bool ssg_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
+  std::array<std::uint8_t, 2> chip_opcodes() const { return opcodes_; }
+  std::uint8_t chip_registers() const { return registers_; }
+  bool chip_write(std::uint64_t /*pos*/, std::uint8_t register_byte, std::uint8_t value) {
     written_.write(register_byte >> 7U, register_byte & 0x0FU, value);
     return true;
   }
-  static bool ssg_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
+  static bool chip_other_register(std::uint64_t /*pos*/, const std::uint8_t* /*command*/) { return true; }
   static bool wait(std::uint64_t /*pos*/, std::uint8_t /*opcode*/, std::uint32_t /*samples*/) { return true; }
 
  private:
@@ -78,15 +78,15 @@ class SsgWrites {
   // bits where it starts.
   void set_select(std::size_t chip, std::uint8_t select) { selects_[chip] = select; }
 
-  std::array<std::uint8_t, 2> ssg_opcodes() const { return opcodes_; }
-  std::uint8_t ssg_registers() const { return registers_; }
-  bool ssg_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
+  std::array<std::uint8_t, 2> chip_opcodes() const { return opcodes_; }
+  std::uint8_t chip_registers() const { return registers_; }
+  bool chip_write(std::uint64_t pos, std::uint8_t register_byte, std::uint8_t value) {
     if constexpr (requires { inner_.ay_write(pos, register_byte, value); }) {
       return inner_.ay_write(pos, register_byte, value);
     }
     return true;
   }
-  bool ssg_other_register(std::uint64_t pos, const std::uint8_t* command) {
+  bool chip_other_register(std::uint64_t pos, const std::uint8_t* command) {
     if constexpr (!requires { inner_.ay_write(pos, command[1], command[2]); }) return true;  // writes not taken
     const std::uint8_t reg = command[1];
     if (!prescaler_ || !is_prescaler_register(reg) || pos < music_start_) return true;
@@ -121,7 +121,7 @@ class SsgWrites {
     if constexpr (requires { inner_.clock_change(chip, select, std::declval<const PeriodsAt&>()); }) {
       inner_.clock_change(chip, select, PeriodsAt(registers_so_far_, pos));
     }
-    return ssg_write(pos, static_cast<std::uint8_t>(chip << 7U | kClockChange), select);
+    return chip_write(pos, static_cast<std::uint8_t>(chip << 7U | kClockChange), select);
   }
 
   Inner& inner_;

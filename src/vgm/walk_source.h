@@ -60,8 +60,9 @@ WalkStop walk_any_source(const ConversionState& state, CommandSet set, std::uint
 
 }  // namespace detail
 
-// A walk of walk_source (below) over a source compiled into every walk (a
-// translation other than Translation::any), which the state's source is.
+// walk_source (below) for a state whose source is one compiled into every
+// walk (any translation but Translation::any): for a caller that must know
+// its handler's address is taken nowhere else.
 template <typename Handler>
 [[gnu::always_inline]] inline WalkStop walk_built_in_source(const ConversionState& state, CommandSet set,
                                                             std::uint64_t from, std::uint64_t to, Handler& handler,

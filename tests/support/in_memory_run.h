@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/conversion_state.h"
-#include "driver/output_names.h"
-#include "driver/pipeline.h"
+#include "convert/output_names.h"
+#include "convert/pipeline.h"
 #include "fixtures.h"
-#include "psg/outputs.h"
+#include "output/outputs.h"
 
 struct InMemoryRun {
   int status = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/report_output.h"
+#include "convert/report_output.h"
 #include "driver/run.h"
 #include "io/file_system.h"
 #include "io/replacing_file.h"

@@ -3,7 +3,8 @@
 #include <cerrno>
 
 #include "fixtures.h"
-#include "psg/writer.h"
+#include "output/files.h"
+#include "psg/psg_format.h"
 
 namespace {
 
@@ -16,23 +17,23 @@ struct Output {
 
 // Each stream as a PSG file, all of them completed together: the failure, if any.
 std::optional<OutputFailure> write(const std::vector<Output>& outputs) {
-  PsgFiles files;
+  OutputFiles files;
   for (const Output& output : outputs) {
-    PsgSink& sink = files.open(output.path);
+    OutputSink& sink = files.open(output.path);
     put_preamble(sink);
     sink.put(output.stream);
   }
   return files.close_all();
 }
 
-TEST(PsgFiles, WritesThePreambleThenTheStream) {
+TEST(OutputFiles, WritesThePreambleThenTheStream) {
   TempDir dir;
   ASSERT_FALSE(write({{(dir / "song.psg").string(), {7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}}}));
   EXPECT_EQ(read_file(dir / "song.psg"),
             (Bytes{0x50, 0x53, 0x47, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 7, 0x38, 8, 0x0F, 0xFF, 8, 0x0E}));
 }
 
-TEST(PsgFiles, WritesEveryFileOpened) {
+TEST(OutputFiles, WritesEveryFileOpened) {
   TempDir dir;
   ASSERT_FALSE(write({{(dir / "song.1.psg").string(), {}}, {(dir / "song.2.psg").string(), {1, 1}}}));
   EXPECT_EQ(read_file(dir / "song.1.psg"), psg_file({}));
@@ -41,14 +42,14 @@ TEST(PsgFiles, WritesEveryFileOpened) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-TEST(PsgFiles, ReplacesAnExistingFile) {
+TEST(OutputFiles, ReplacesAnExistingFile) {
   TempDir dir;
   write_file(dir / "song.psg", Bytes(1000, 0xAA));
   ASSERT_FALSE(write({{(dir / "song.psg").string(), {5, 5}}}));
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file({5, 5}));
 }
 
-TEST(PsgFiles, StopsAtAFileThatCannotBeCreated) {
+TEST(OutputFiles, StopsAtAFileThatCannotBeCreated) {
   TempDir dir;
   fs::create_directory(dir / "song.1.psg");
   const auto failure = write({{(dir / "song.1.psg").string(), {1, 1}}, {(dir / "song.2.psg").string(), {2, 2}}});
@@ -59,7 +60,7 @@ TEST(PsgFiles, StopsAtAFileThatCannotBeCreated) {
   EXPECT_FALSE(fs::exists(dir / "song.2.psg"));
 }
 
-TEST(PsgFiles, ParentThatIsAFileFailsWithoutTouchingIt) {
+TEST(OutputFiles, ParentThatIsAFileFailsWithoutTouchingIt) {
   TempDir dir;
   write_file(dir / "blob", {1, 2, 3});
   const std::string path = (dir / "blob" / "song.psg").string();

@@ -1,4 +1,4 @@
-#include "driver/report_output.h"
+#include "convert/report_output.h"
 
 #include <cerrno>
 #include <cstdarg>

@@ -1,14 +1,14 @@
-#include "psg/writer.h"
+#include "output/files.h"
 
 #include <string>
 
 #include "io/replacing_file.h"
 
-namespace psg {
+namespace output {
 
 // One output file: the stream as it is encoded. After the first error every
 // later byte is dropped.
-class FileSink final : public PsgSink {
+class FileSink final : public OutputSink {
  public:
   explicit FileSink(std::string path) : file_(std::move(path)) {}
 
@@ -20,7 +20,7 @@ class FileSink final : public PsgSink {
   ReplacingFile file_;
 };
 
-}  // namespace psg
+}  // namespace output
 
 namespace {
 
@@ -28,18 +28,18 @@ OutputFailure failure_of(const ReplacingFile& file) { return {file.final_path(),
 
 }  // namespace
 
-PsgFiles::PsgFiles() = default;
-PsgFiles::~PsgFiles() = default;
+OutputFiles::OutputFiles() = default;
+OutputFiles::~OutputFiles() = default;
 
-PsgSink& PsgFiles::open(const std::string& name) { return files_.emplace_back(name); }
+OutputSink& OutputFiles::open(const std::string& name) { return files_.emplace_back(name); }
 
-std::optional<OutputFailure> PsgFiles::close_all() {
-  for (psg::FileSink& sink : files_) {
+std::optional<OutputFailure> OutputFiles::close_all() {
+  for (output::FileSink& sink : files_) {
     sink.flush();
     ReplacingFile& file = sink.file();
     if (!file.close() || !file.check_final_name()) return failure_of(file);
   }
-  for (psg::FileSink& sink : files_) {
+  for (output::FileSink& sink : files_) {
     if (!sink.file().replace()) return failure_of(sink.file());
   }
   return std::nullopt;

@@ -1,5 +1,5 @@
 #pragma once
-// Where a PSG stream goes as it is encoded: bytes gather in a buffer of its
+// Where an output stream goes as it is encoded: bytes gather in a buffer of its
 // own and are handed on a buffer at a time, to a file in the program, to a
 // byte array in the tests and the fuzz target.
 
@@ -12,11 +12,11 @@
 
 #include "core/conversion_state.h"
 
-class PsgSink {
+class OutputSink {
  public:
-  virtual ~PsgSink() = default;
-  PsgSink(const PsgSink&) = delete;
-  PsgSink& operator=(const PsgSink&) = delete;
+  virtual ~OutputSink() = default;
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
 
   void put(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > capacity_ - used_) return put_through(bytes);
@@ -40,7 +40,7 @@ class PsgSink {
   void flush();
 
  protected:
-  explicit PsgSink(std::size_t capacity = kDefaultCapacity)
+  explicit OutputSink(std::size_t capacity = kDefaultCapacity)
       : buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
   // Takes the next bytes of the stream; never given an empty span.
   virtual void drain(std::span<const std::uint8_t> bytes) = 0;
@@ -58,7 +58,7 @@ class PsgSink {
 };
 
 // Keeps the whole stream in memory.
-class ByteArraySink final : public PsgSink {
+class ByteArraySink final : public OutputSink {
  public:
   ByteArraySink() = default;
   // Flushes first, so that the array holds every byte put so far.
@@ -79,9 +79,9 @@ class ByteArraySink final : public PsgSink {
 };
 
 // Drops the stream: the second chip of a single-chip file reaches no file.
-class DiscardSink final : public PsgSink {
+class DiscardSink final : public OutputSink {
  public:
-  DiscardSink() : PsgSink(std::size_t{4} << 10) {}
+  DiscardSink() : OutputSink(std::size_t{4} << 10) {}
 
  private:
   void drain(std::span<const std::uint8_t> /*bytes*/) override {}

@@ -1,4 +1,4 @@
-#include "driver/report.h"
+#include "convert/report.h"
 
 #include <array>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "core/sample_rate.h"
-#include "driver/escaped_path.h"
-#include "driver/report_output.h"
+#include "convert/escaped_path.h"
+#include "convert/report_output.h"
 #include "vgm/header.h"
 #include "vgm/sn76489_source.h"
 #include "vgm/ssg.h"
@@ -89,6 +89,7 @@ void print_output_is_input(const std::string& path, const std::string& output) {
   say("cannot convert %s: its output %s is an input of this run\n", shown(path).c_str(), shown(output).c_str());
 }
 
+// Kept as it is on purpose, spelling and all: the program has always printed it, and scripts match on it.
 void print_not_vgm() { say("not a vaild VGM file!\n"); }
 
 namespace {
@@ -254,7 +255,7 @@ void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
 namespace {
 
 // Frames a second for a period in samples.
-double frames_per_second(double frame_period) { return kSampleRate / frame_period; }
+double frames_per_second(double frame_period) { return kVgmSampleRate / frame_period; }
 
 }  // namespace
 
@@ -272,9 +273,9 @@ namespace {
 // Offsets below this share of a frame read as none: they print as 0.00.
 constexpr double kUnseenShare = 0.005;
 
-double milliseconds(double samples) { return samples * 1000.0 / kSampleRate; }
+double milliseconds(double samples) { return samples * 1000.0 / kVgmSampleRate; }
 
-double seconds(double samples) { return samples / kSampleRate; }
+double seconds(double samples) { return samples / kVgmSampleRate; }
 
 // "on time", or "0.25 frames early" / "1.50 frames late".
 std::string landing_words(double samples, double frame_period) {

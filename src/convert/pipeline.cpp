@@ -1,13 +1,12 @@
 // The stages of one conversion in their order, and what each reports.
-#include "driver/pipeline.h"
+#include "convert/pipeline.h"
 
 #include <array>
 
 #include "core/sample_rate.h"
-#include "driver/output_names.h"
-#include "driver/report.h"
-#include "psg/encoder.h"
-#include "psg/writer.h"
+#include "convert/output_formats.h"
+#include "convert/output_names.h"
+#include "convert/report.h"
 #include "slicer/timing_figures.h"
 #include "estimate/estimator.h"
 #include "vgm/header.h"
@@ -16,29 +15,29 @@
 // The second walk streams the frames into the outputs as it closes them;
 // frames gathered before an unrecognised opcode are still written. Chip 1 is
 // encoded in every run: in single-chip mode its stream is dropped.
-bool encode_outputs(const ConversionState& state, PsgOutputs& outputs) {
+bool encode_outputs(const ConversionState& state, const OutputFormat& format, Outputs& outputs) {
   DiscardSink unused;
-  std::array<PsgSink*, 2> sinks{&unused, &unused};
+  ChipSinks sinks{&unused, &unused};
   const auto names = output_names(state);
-  for (std::size_t chip = 0; chip < names.size(); ++chip) {
-    sinks[chip] = &outputs.open(names[chip]);
-    put_preamble(*sinks[chip]);
-  }
-  RetuneCounts counts;
-  StreamSizes sizes;
-  print_walk_stop(state, encode_streams(state, *sinks[0], *sinks[1], &counts, &sizes));
-  print_retuning(state, counts);
+  for (std::size_t chip = 0; chip < names.size(); ++chip) sinks[chip] = &outputs.open(names[chip]);
+  OutputFigures figures;
+  print_walk_stop(state, format.write(state, sinks, figures));
+  print_retuning(state, figures.retuning);
   const auto failure = outputs.close_all();
   if (failure) {
     print_write_failure(failure->path, failure->error);
     return false;
   }
-  if (state.options.compact) {
+  if (figures.compact) {
     for (std::size_t chip = 0; chip < names.size(); ++chip) {
-      print_compact_size(names[chip], psg::kPreamble.size() + sizes.written[chip], psg::kPreamble.size() + sizes.plain[chip]);
+      print_compact_size(names[chip], figures.written[chip], figures.plain[chip]);
     }
   }
   return true;
+}
+
+bool encode_outputs(const ConversionState& state, Outputs& outputs) {
+  return encode_outputs(state, output_format(state.options), outputs);
 }
 
 namespace {
@@ -60,7 +59,7 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
   estimate_frame_period(state, histogram);
   print_estimate(state.frame_period);
   if (state.options.frame_rate > 0.0) {
-    state.frame_period = kSampleRate / state.options.frame_rate;
+    state.frame_period = kVgmSampleRate / state.options.frame_rate;
     print_rate_used(state.frame_period);
   }
   return true;
@@ -68,15 +67,20 @@ bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogr
 
 }  // namespace
 
-int convert_loaded(ConversionState& state, PsgOutputs& outputs, IntervalHistogram& histogram) {
+int convert_loaded(ConversionState& state, const OutputFormat& format, Outputs& outputs,
+                   IntervalHistogram& histogram) {
   if (!read_header_and_estimate(state, histogram)) return 1;
-  if (!encode_outputs(state, outputs)) return 1;
+  if (!encode_outputs(state, format, outputs)) return 1;
   if (state.options.timing) print_timing(measure_timing(state), state.dual);
   print_done();
   return 0;
 }
 
-int convert_loaded(ConversionState& state, PsgOutputs& outputs) {
+int convert_loaded(ConversionState& state, Outputs& outputs, IntervalHistogram& histogram) {
+  return convert_loaded(state, output_format(state.options), outputs, histogram);
+}
+
+int convert_loaded(ConversionState& state, Outputs& outputs) {
   IntervalHistogram histogram;
   return convert_loaded(state, outputs, histogram);
 }

@@ -1,14 +1,14 @@
-#include "psg/sink.h"
+#include "output/sink.h"
 
 #include <algorithm>
 
-void PsgSink::flush() {
+void OutputSink::flush() {
   if (used_ == 0) return;
   drain({buffer_.get(), used_});
   used_ = 0;
 }
 
-void PsgSink::put_through(std::span<const std::uint8_t> bytes) {
+void OutputSink::put_through(std::span<const std::uint8_t> bytes) {
   flush();
   if (bytes.size() >= capacity_) {
     drain(bytes);
@@ -18,7 +18,7 @@ void PsgSink::put_through(std::span<const std::uint8_t> bytes) {
   used_ = bytes.size();
 }
 
-void PsgSink::put_repeated(std::uint8_t byte, std::size_t count) {
+void OutputSink::put_repeated(std::uint8_t byte, std::size_t count) {
   while (count > 0) {
     if (used_ == capacity_) flush();
     const std::size_t block = std::min(count, capacity_ - used_);

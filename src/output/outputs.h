@@ -1,7 +1,8 @@
 #pragma once
-// Where a conversion's PSG files go: files on disk for the command line,
-// byte arrays in the web page and the tests. The conversion opens one output
-// per name, encodes the streams into their sinks, then closes them all.
+// Where the files of a conversion go, whatever their format: files on disk
+// for the command line, byte arrays in the web page and the tests. The
+// conversion opens one output per name, encodes the streams into their
+// sinks, then closes them all.
 
 #include <deque>
 #include <optional>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "psg/sink.h"
+#include "output/sink.h"
 
 // An output that could not be completed, and why (an errno value).
 struct OutputFailure {
@@ -17,27 +18,27 @@ struct OutputFailure {
   int error = 0;
 };
 
-class PsgOutputs {
+class Outputs {
  public:
-  virtual ~PsgOutputs() = default;
+  virtual ~Outputs() = default;
   // The sink of the file of this name. Opening reports nothing: a failure
   // comes back from close_all, after the walk that feeds the files, so that
   // the report keeps its order.
-  virtual PsgSink& open(const std::string& name) = 0;
+  virtual OutputSink& open(const std::string& name) = 0;
   // Completes every output opened: all of them or none. The first failure,
   // when there is one.
   virtual std::optional<OutputFailure> close_all() = 0;
 };
 
 // Keeps each output's bytes in memory, with its name.
-class ByteArrayOutputs final : public PsgOutputs {
+class ByteArrayOutputs final : public Outputs {
  public:
   struct File {
     std::string name;
     ByteArray bytes;
   };
 
-  PsgSink& open(const std::string& name) override {
+  OutputSink& open(const std::string& name) override {
     names_.push_back(name);
     return sinks_.emplace_back();
   }

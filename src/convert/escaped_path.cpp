@@ -1,4 +1,4 @@
-#include "driver/escaped_path.h"
+#include "convert/escaped_path.h"
 
 #include <cstdio>
 #include <string_view>
