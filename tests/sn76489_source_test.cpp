@@ -97,7 +97,7 @@ TEST(Sn76489Source, StreamsOfEachMode) {
   const StreamCase cases[] = {
       {"plain", two_frames(), {.sn76489 = true}, {kTwoFrames}},
       {"keeping time", two_frames(), {.mode = SlicingMode::keep_time, .sn76489 = true}, {kTwoFrames}},
-      {"compact", two_frames(), {.sn76489 = true, .compact = true}, {kTwoFrames}},
+      {"compact", two_frames(), {.sn76489 = true, .psg_encoding = PsgEncoding::compact}, {kTwoFrames}},
       {"for an MSX: P = N", two_frames(), {.sn76489 = true, .target_clock = 1789772},
        {{0, 0xFE, 6, 0x10, 7, 0x3E, 8, 15, 0xFF, 8, 13}}},
       {"noise on tone 2's channel, at the louder level; then the noise off", noise_and_tone2(), {.sn76489 = true},
