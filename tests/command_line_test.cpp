@@ -137,21 +137,21 @@ TEST(ParseOptions, HelpNamesTheMachinesOfTheTable) {
 
 TEST(ParseOptions, HelpListsEveryOption) {
   const std::string help = options_help();
-  for (const char* option : {"--keep-time", "--rate=HZ", "--timing", "--ssg", "--clock=HZ", "--compact", "-j, --jobs=N", "--to-vgm",
-                             "--ym2149", "--force", "--help", "--version", "--\n"}) {
+  for (const char* option : {"--keep-time", "--rate=HZ", "--timing", "--ssg", "--clock=HZ", "--compact", "--format=NAME", "-j, --jobs=N",
+                             "--to-vgm", "--ym2149", "--force", "--help", "--version", "--\n"}) {
     EXPECT_NE(help.find("  " + std::string(option)), std::string::npos) << option;
   }
   // The man page and the README explain the same options.
   const std::string man = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "doc/tickdump.1.in");
   const std::string readme = read_text(std::filesystem::path(TICKDUMP_SOURCE_DIR) / "README.md");
   for (const char* option : {".B \\-\\-keep\\-time\n", ".BI \\-\\-rate= hz\n", ".B \\-\\-timing\n", ".B \\-\\-ssg\n",
-                             ".BI \\-\\-clock= hz\n", ".B \\-\\-compact\n",
+                             ".BI \\-\\-clock= hz\n", ".B \\-\\-compact\n", ".BI \\-\\-format= name\n",
                              ".BR \\-j \", \" \\-\\-jobs= \\fIn\\fR\n", ".B \\-\\-to\\-vgm\n",
                              ".B \\-\\-ym2149\n", ".B \\-\\-force\n"}) {
     EXPECT_NE(man.find(".TP\n" + std::string(option)), std::string::npos) << option;
   }
-  for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs", "--ssg", "--clock", "--compact", "--to-vgm", "--ym2149",
-                             "--force"}) {
+  for (const char* option : {"--keep-time", "--rate", "--timing", "--jobs", "--ssg", "--clock", "--compact", "--format", "--to-vgm",
+                             "--ym2149", "--force"}) {
     EXPECT_NE(readme.find("`" + std::string(option)), std::string::npos) << option;
   }
 }

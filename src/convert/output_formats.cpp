@@ -3,27 +3,38 @@
 #include <array>
 
 #include "psg/psg_format.h"
+#include "ym/ym_format.h"
 
 namespace {
 
 struct FormatRow {
-  bool (*asked)(const ConversionOptions& options);
+  std::string_view name;  // as --format gives it
   const OutputFormat* format;
 };
 
-constexpr bool always(const ConversionOptions& /*options*/) { return true; }
-
-// Looked at in order; the last row, PSG, is the format of every run that asks
-// for no other.
-const std::array<FormatRow, 1> kFormats{{
-    {always, &psg::kFormat},  // PSG, plain or --compact
+// The first row, PSG, is the format of every run that asks for no other.
+const std::array<FormatRow, 2> kFormats{{
+    {"psg", &psg::kFormat},  // PSG, plain or --compact
+    {"ym", &ym::kFormat},    // YM6, uncompressed, with the song's names
 }};
 
 }  // namespace
 
-const OutputFormat& output_format(const ConversionOptions& options) {
+const OutputFormat* output_format_named(std::string_view name) {
   for (const FormatRow& row : kFormats) {
-    if (row.asked(options)) return *row.format;
+    if (row.name == name) return row.format;
   }
-  return psg::kFormat;
+  return nullptr;
+}
+
+std::string_view output_format_name(std::string_view name) {
+  for (const FormatRow& row : kFormats) {
+    if (row.name == name) return row.name;
+  }
+  return {};
+}
+
+const OutputFormat& output_format(const ConversionOptions& options) {
+  const OutputFormat* named = output_format_named(options.output_format);
+  return named != nullptr ? *named : *kFormats[0].format;
 }

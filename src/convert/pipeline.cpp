@@ -23,6 +23,8 @@ bool encode_outputs(const ConversionState& state, const OutputFormat& format, Ou
   OutputFigures figures;
   print_walk_stop(state, format.write(state, sinks, figures));
   print_retuning(state, figures.retuning);
+  for (const std::string& note : figures.notes) print_format_note(note);
+  if (figures.refused) return false;  // the outputs, never closed, leave no file
   const auto failure = outputs.close_all();
   if (failure) {
     print_write_failure(failure->path, failure->error);

@@ -355,6 +355,7 @@ void print_compact_size(const std::string& path, std::uint64_t written, std::uin
 }
 
 void print_source_refusal(const char* line) { say("%s\n", line); }
+void print_format_note(const std::string& note) { say("%s\n", note.c_str()); }
 
 void print_done() { say("done\n"); }
 

@@ -51,6 +51,8 @@ void print_write_failure(const std::string& path, int error);
 void print_compact_size(const std::string& path, std::uint64_t written, std::uint64_t plain);
 // Why the log's source is not converted (SourceKind::refusal).
 void print_source_refusal(const char* line);
+// A line an output format adds to the report (OutputFigures::notes).
+void print_format_note(const std::string& note);
 void print_done();
 // In a run over several files: "== PATH ==" before each file's report, and
 // the counts at the end.

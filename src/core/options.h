@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/modes.h"
 
@@ -27,4 +28,6 @@ struct ConversionOptions {
   // The source kinds looked for, the first found converted; empty: those of
   // vgm/source_kinds.h. The tests add a kind of their own here.
   std::span<const SourceKind* const> source_kinds{};
+  // The output format's name, as convert/output_formats.cpp's table holds it.
+  std::string_view output_format = "psg";
 };

@@ -10,6 +10,7 @@
 
 #include "core/option_values.h"
 #include "convert/escaped_path.h"
+#include "convert/output_formats.h"
 
 namespace {
 
@@ -71,6 +72,11 @@ bool set_compact(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
+bool set_format(const std::string& value, CommandLine& line) {
+  line.options.output_format = output_format_name(value);
+  return !line.options.output_format.empty();
+}
+
 bool set_timing(const std::string& /*value*/, CommandLine& line) {
   line.options.timing = true;
   return true;
@@ -102,7 +108,7 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-constexpr std::array<OptionRow, 14> kOptions{{
+constexpr std::array<OptionRow, 15> kOptions{{
     {"--keep-time", nullptr,
      "Cut the frames by the log's own time: every write lands less than a\n"
      "frame from its time in the log, however long the music, the writes\n"
@@ -151,6 +157,12 @@ constexpr std::array<OptionRow, 14> kOptions{{
      "stays, and from the loop frame on each register's first), and silent\n"
      "frames become 0xFE skip codes. The report gives each file's size.",
      nullptr, set_compact},
+    {"--format", "NAME",
+     "Write PSG files (psg, the default) or YM files (ym: song.ym, or\n"
+     "song.1.ym and song.2.ym): uncompressed YM6, which holds the chip's\n"
+     "clock, the frame rate, the loop frame and the song's title, author and\n"
+     "game from its GD3 tag. The report says what a YM frame cannot hold.",
+     "psg or ym", set_format},
     {"-j,--jobs", "N",
      "Convert N files at once, 1 to 64 (default: one per core); each\n"
      "report is still printed whole, in the order of the files.",
@@ -160,7 +172,8 @@ constexpr std::array<OptionRow, 14> kOptions{{
      "and song.2.psg one two-chip song.vgm, and a folder every .psg file\n"
      "below it. The chip's clock is --clock (default 1773400), a frame lasts\n"
      "1 / --rate seconds (default 50 Hz). Files are converted one after the\n"
-     "other; --keep-time, --timing, --ssg and --compact are refused with it.",
+     "other; --keep-time, --timing, --ssg, --compact and --format are\n"
+     "refused with it.",
      nullptr, set_to_vgm},
     {"--ym2149", nullptr, "With --to-vgm: the header names a YM2149 in place of an AY-3-8910.", nullptr,
      set_ym2149},
@@ -174,8 +187,8 @@ constexpr std::array<OptionRow, 14> kOptions{{
 
 // The options of the conversion of VGM logs, refused with --to-vgm, and
 // those of --to-vgm alone, each refused without it.
-constexpr std::array<const char*, 6> kVgmInputOnly{"--keep-time", "--timing", "--ssg", "--compact", "--sn76489",
-                                                    "--sn-noise"};
+constexpr std::array<const char*, 7> kVgmInputOnly{"--keep-time", "--timing",   "--ssg",     "--compact",
+                                                    "--format",    "--sn76489", "--sn-noise"};
 constexpr std::array<const char*, 2> kToVgmOnly{"--ym2149", "--force"};
 
 // "-j, --jobs=N" from the row's names and value.
@@ -219,6 +232,9 @@ std::string mode_error(const CommandLine& line, const std::array<CLI::Option*, N
     const std::string name = long_name(kOptions[i]);
     if (line.to_vgm.asked && is_among(name, kVgmInputOnly)) return name + ": not with --to-vgm, which reads PSG files";
     if (!line.to_vgm.asked && is_among(name, kToVgmOnly)) return name + ": only with --to-vgm";
+  }
+  if (line.options.psg_encoding == PsgEncoding::compact && line.options.output_format != "psg") {
+    return "--compact: an encoding of PSG files, not with --format=" + std::string(line.options.output_format);
   }
   return source_error(line, options);
 }

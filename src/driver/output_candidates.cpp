@@ -20,7 +20,8 @@ std::string entry_beside_outputs(const std::string& input, std::size_t cut) {
 
 }  // namespace
 
-std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs) {
+std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs,
+                                                   const ConversionOptions& options) {
   SameFileKeys keys;
   std::vector<OutputClaims::Input> candidates(inputs.size());
   for (std::size_t index = 0; index < inputs.size(); ++index) {
@@ -30,6 +31,7 @@ std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& 
     keys.learn(input.path);
     for (const bool gzip : {false, true}) {
       ConversionState names;
+      names.options = options;
       const std::string name = name_for_outputs(input.path, gzip);
       if (gzip && name == input.path) break;  // named as it would be as plain VGM
       if (input.kind == RunInput::Kind::listed_file) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/options.h"
 #include "driver/output_claims.h"
 #include "driver/run_inputs.h"
 
@@ -13,4 +14,6 @@
 // chip or two, each with the key of the file it names, and the key of the
 // input itself; none for the inputs that are no files. Every folder's way of comparing names is learnt before
 // the first key, so that each folder compares all its names one way.
-std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs);
+// The names are those of the format the options choose.
+std::vector<OutputClaims::Input> output_candidates(const std::vector<RunInput>& inputs,
+                                                   const ConversionOptions& options);

@@ -22,7 +22,7 @@ namespace {
 // One file after the other, each report printed as it is made.
 int convert_in_turn(const std::vector<RunInput>& inputs, const ConversionOptions& options) {
   Progress progress(counted_inputs(inputs));
-  OutputClaims claims(output_candidates(inputs));
+  OutputClaims claims(output_candidates(inputs, options));
   Tally tally;
   std::size_t counted = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -39,7 +39,7 @@ int convert_in_turn(const std::vector<RunInput>& inputs, const ConversionOptions
 class ParallelRun {
  public:
   ParallelRun(const std::vector<RunInput>& inputs, const ConversionOptions& options)
-      : inputs_(inputs), options_(options), outcomes_(inputs.size()), claims_(output_candidates(inputs)) {}
+      : inputs_(inputs), options_(options), outcomes_(inputs.size()), claims_(output_candidates(inputs, options)) {}
 
   int run(unsigned jobs) {
     std::vector<std::thread> workers;

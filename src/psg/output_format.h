@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/conversion_state.h"
 #include "output/sink.h"
@@ -25,6 +27,11 @@ struct OutputFigures {
   std::array<std::uint64_t, 2> written{};
   std::array<std::uint64_t, 2> plain{};
   bool compact = false;  // compact PSG files: the report gives each one's size against the plain file's
+  // Lines of the format's own for the report, after the retuning's, each
+  // without its newline.
+  std::vector<std::string> notes;
+  // The format could not write its files (the notes say why): none is completed.
+  bool refused = false;
 };
 
 struct OutputFormat {
