@@ -33,6 +33,26 @@ inline void write_frame(VgmBuilder& vgm, std::mt19937& random, bool dual, bool s
   if (random() % 16 == 0) vgm.bytes({0x51, 0x20, static_cast<std::uint8_t>(random())});  // YM2413
 }
 
+// The same density of writes on an SN76489 (0x50, 0x30 for the second
+// chip): latch and data bytes as players write them, a tone's two bytes or
+// a volume's one, with an AY-3-8910 write now and then as another chip's.
+inline void write_sn_frame(VgmBuilder& vgm, std::mt19937& random, bool dual) {
+  const int writes = 4 + static_cast<int>(random() % 9);
+  for (int i = 0; i < writes; ++i) {
+    const bool second = dual && (random() & 1);
+    const auto voice = static_cast<std::uint8_t>(random() % 4);
+    const auto value = static_cast<std::uint8_t>(random());
+    const auto put = [&](std::uint8_t byte) { second ? vgm.sn2(byte) : vgm.sn(byte); };
+    if (random() % 2 == 0 && voice < 3) {
+      put(static_cast<std::uint8_t>(0x80U | unsigned{voice} << 5U | (value & 0x0FU)));
+      put(static_cast<std::uint8_t>(value >> 2U));
+    } else {
+      put(static_cast<std::uint8_t>(0x90U | unsigned{voice} << 5U | (value & 0x0FU)));
+    }
+  }
+  if (random() % 8 == 0) vgm.write(8, static_cast<std::uint8_t>(random() & 15));  // an AY-3-8910
+}
+
 inline void wait_frame(VgmBuilder& vgm, std::mt19937& random, bool sixty_hz) {
   const std::uint16_t frame = sixty_hz ? 735 : 882;
   switch (random() % 10) {
@@ -45,16 +65,22 @@ inline void wait_frame(VgmBuilder& vgm, std::mt19937& random, bool sixty_hz) {
 
 // A song of about target bytes, looping from its start; seed picks its notes.
 // ssg: on a YM2203 at 3,993,600 Hz (a PC-8801's) instead of an AY-3-8910.
+// sn: on an SN76489 at 3,579,545 Hz (a Master System's) instead.
 inline std::vector<std::uint8_t> realistic_song(std::size_t target, bool sixty_hz, bool dual,
-                                                std::uint32_t seed = 12345, bool ssg = false) {
+                                                std::uint32_t seed = 12345, bool ssg = false, bool sn = false) {
   std::mt19937 random(seed);
   VgmBuilder vgm;
   if (dual) vgm.dual();
   if (ssg) vgm.opn(0x44, 3993600U | (dual ? 1U << 30 : 0U));
+  if (sn) vgm.sn76489(3579545U | (dual ? 1U << 30 : 0U));
   vgm.set_u32(0x24, sixty_hz ? 60 : 50);
   vgm.loop_here();
   while (vgm.data_size() + VgmBuilder::kHeaderSize + 64 < target) {
-    write_frame(vgm, random, dual, ssg);
+    if (sn) {
+      write_sn_frame(vgm, random, dual);
+    } else {
+      write_frame(vgm, random, dual, ssg);
+    }
     wait_frame(vgm, random, sixty_hz);
   }
   return vgm.end().build();

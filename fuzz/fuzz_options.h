@@ -1,7 +1,8 @@
 #pragma once
 // The options of a fuzz input: its first bytes, in front of the VGM (or
 // gzip) bytes, choose any of --keep-time, --ssg, --clock=, --rate=,
-// --timing and --compact, with values drawn from the bytes that follow:
+// --timing, --compact, --sn76489 and --sn-noise=own-chip, with values drawn
+// from the bytes that follow:
 //
 //   1 byte    flags (Flag)
 //   4 bytes   with --clock=: Hz, little-endian, its top two bits dropped: 0 is
@@ -22,7 +23,16 @@
 
 namespace fuzz_options {
 
-enum Flag : std::uint8_t { kKeepTime = 1, kSsg = 2, kClock = 4, kRate = 8, kTiming = 16, kCompact = 32 };
+enum Flag : std::uint8_t {
+  kKeepTime = 1,
+  kSsg = 2,
+  kClock = 4,
+  kRate = 8,
+  kTiming = 16,
+  kCompact = 32,
+  kSn76489 = 64,
+  kSnOwnChip = 128,  // --sn-noise=own-chip, with kSn76489 or without (refused then)
+};
 
 struct Choice {
   std::uint8_t flags = 0;
@@ -73,6 +83,8 @@ inline std::optional<Parsed> parse(std::span<const std::uint8_t> input) {
   if ((flags & kSsg) != 0) parsed.options.emplace_back("--ssg");
   if ((flags & kTiming) != 0) parsed.options.emplace_back("--timing");
   if ((flags & kCompact) != 0) parsed.options.emplace_back("--compact");
+  if ((flags & kSn76489) != 0) parsed.options.emplace_back("--sn76489");
+  if ((flags & kSnOwnChip) != 0) parsed.options.emplace_back("--sn-noise=own-chip");
   if ((flags & kClock) != 0) {
     const auto low = take_u16();
     const auto high = take_u16();

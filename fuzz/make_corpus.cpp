@@ -133,6 +133,21 @@ void add_mode_seeds(Seeds& seeds) {
   seeds.emplace_back("compact-ssg-keep-time.vgm",
                      with_options({.flags = fuzz_options::kCompact | fuzz_options::kSsg | fuzz_options::kKeepTime},
                                   ssg_music(0x55, 12, 3, compact_ssg).end().build()));
+  // SN76489 logs: tones, noise at each rate, stereo, a second chip.
+  VgmBuilder sn;
+  sn.sn76489(3579545U | 1U << 30).loop_here();
+  for (std::uint8_t frame = 0; frame < 16; ++frame) {
+    sn.sn(static_cast<std::uint8_t>(0x80U | (frame & 0x0FU))).sn(frame).sn(static_cast<std::uint8_t>(0x90U | frame));
+    sn.sn(static_cast<std::uint8_t>(0xE0U | (frame & 7U))).sn(0xF2).bytes({0x4F, static_cast<std::uint8_t>(frame * 17)});
+    sn.sn2(static_cast<std::uint8_t>(0xC0U | frame)).sn2(0x3F).sn2(0xD0).wait_50th();
+  }
+  seeds.emplace_back("sn76489-dual.vgm", with_options({.flags = fuzz_options::kSn76489}, sn.end().build()));
+  VgmBuilder sn_own;
+  sn_own.sn76489().sn(0x8E).sn(0x0F).sn(0x90).sn(0xE3).sn(0xF0).short_wait(3).sn(0xC4).sn(0x20).wait_60th();
+  seeds.emplace_back("sn76489-own-chip-keep-time.vgm",
+                     with_options({.flags = fuzz_options::kSn76489 | fuzz_options::kSnOwnChip |
+                                            fuzz_options::kKeepTime | fuzz_options::kCompact},
+                                  sn_own.end().build()));
 }
 
 }  // namespace

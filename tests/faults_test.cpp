@@ -49,9 +49,11 @@ TEST(Faults, PositionsOutsideTheFile) {
   const Case cases[] = {
       {"declared end far past the file", 0x04, 0xFFFFFFF0, {}, kReport50Hz, {1, 1, 0xFF, 2, 2}},
       {"data offset past the file", 0x34, 0x1000, {}, no_estimate, {}},
-      // 0x34 + 0xFFFFFFF0 wraps to 0x24: the rate field (0x32, a skipped command), then a 0x00.
+      // 0x34 + 0xFFFFFFF0 wraps to 0x24: the rate field (0x32, a skipped command), then a 0x00. The
+      // rate and AY-3-8910 clock fields lie past the data's start: music, read as 0.
       {"data offset wrapping into the header", 0x34, 0xFFFFFFF0, {},
-       "VGM 1.51 file found\nframe rate = 50 Hz\nAY-3-8910 clock = 1773400 Hz\nChip mode: single\n"
+       "VGM 1.51 file found\nframe rate = 0 Hz\nwarning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n"
+       "Chip mode: single\n"
        "unknown opcode 00 at offset 26!\nestimated frame rate = -nan samples [-nan Hz]\n"
        "unknown opcode 00 at offset 26!\n",
        {}},

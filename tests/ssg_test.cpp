@@ -277,8 +277,11 @@ TEST(Ssg, FolderRunSummaryCountsFilesWithAnSsgAlone) {
   TempDir dir;
   write_file(dir / "b.vgm", ssg);
   const RunResult run = run_in(dir, "b.vgm");
-  EXPECT_EQ(run.out, kVersion + "warning: AY-3-8910 clock is 0 Hz!\nAY-3-8910 clock = 0 Hz\n" + kSingle +
-                         kEstimate50Hz + kDone);
+  EXPECT_EQ(run.out, kVersion +
+                         "warning: AY-3-8910 clock is 0 Hz!\n"
+                         "YM2203, YM2608 or YM2610 clock in the header: --ssg converts its SSG\n"
+                         "AY-3-8910 clock = 0 Hz\n" +
+                         kSingle + kEstimate50Hz + kDone);
 }
 
 }  // namespace

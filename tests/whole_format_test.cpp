@@ -156,6 +156,7 @@ TEST(WholeFormat, AYm2610LogWithItsSamplesAheadOfTheMusic) {
   const RunResult specified = run_in(dir, "neo.vgm");
   EXPECT_EQ(specified.status, 0);
   EXPECT_EQ(specified.out, "VGM 1.51 file found\nframe rate = 50 Hz\nwarning: AY-3-8910 clock is 0 Hz!\n"
+                           "YM2203, YM2608 or YM2610 clock in the header: --ssg converts its SSG\n"
                            "AY-3-8910 clock = 0 Hz\n" +
                                kSingle + unknown_opcode("67", "80") + kNoEstimate + unknown_opcode("67", "80") +
                                kDone);

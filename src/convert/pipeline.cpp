@@ -10,6 +10,7 @@
 #include "slicer/timing_figures.h"
 #include "estimate/estimator.h"
 #include "vgm/header.h"
+#include "vgm/source_kinds.h"
 
 // The second walk streams the frames into the outputs as it closes them;
 // frames gathered before an unrecognised opcode are still written. Chip 1 is
@@ -45,13 +46,17 @@ namespace {
 
 // Header check and report, then the estimate and its line, and the rate
 // asked for in its place; false, after "not a vaild VGM file!", when the
-// input is not VGM.
+// input is not VGM, or after the line that refuses its source.
 bool read_header_and_estimate(ConversionState& state, IntervalHistogram& histogram) {
   if (!read_header(state)) {
     print_not_vgm();
     return false;
   }
   print_header_report(state);
+  if (const char* refusal = source_refusal(state)) {
+    print_source_refusal(refusal);
+    return false;
+  }
   print_walk_stop(state, collect_intervals(state, histogram));
   estimate_frame_period(state, histogram);
   print_estimate(state.frame_period);

@@ -13,6 +13,7 @@
 #include "convert/escaped_path.h"
 #include "convert/report_output.h"
 #include "vgm/header.h"
+#include "vgm/sn76489_source.h"
 #include "vgm/ssg.h"
 
 namespace {
@@ -101,7 +102,9 @@ std::string clock_text(double hz) {
 }
 
 // The AY-3-8910's clock field as the header holds it, its flag bits included.
-std::uint32_t ay_clock_field(const ConversionState& state) { return vgm::read_u32le(state.header, vgm::kAyClockField); }
+std::uint32_t ay_clock_field(const ConversionState& state) {
+  return vgm::header_field(state, vgm::kAyClockField, vgm::kFirstVersionWithAy);
+}
 
 // The AY-3-8910's clock in Hz: the field without its flag bits.
 std::int32_t ay_clock_hz(const ConversionState& state) {
@@ -142,9 +145,39 @@ void print_ssg_clock(const ConversionState& state) {
   if (state.ssg.several_kinds) say("left out, one OPN chip converted: %s\n", other_opn_chips(state).c_str());
 }
 
+bool converts_sn76489(const ConversionState& state) { return state.source.kind == &vgm::kSn76489Kind; }
+
+// In place of the AY-3-8910's clock lines: the SN76489's clocks, the AY's
+// its periods are made for, and where its noise goes.
+void print_sn76489_clocks(const ConversionState& state) {
+  const vgm::SnHeader header = vgm::read_sn_header(state);
+  say("SN76489 clock = %u Hz: periods made for an AY-3-8910 clock of %u Hz\n", header.clocks[0],
+      vgm::sn_target_clock(state));
+  if (header.two_chips) say("second SN76489 clock = %u Hz\n", header.clocks[1]);
+  if (state.options.sn_noise_own_chip) {
+    say("SN76489 noise on channel A of a second AY-3-8910, in the second PSG file\n");
+  } else {
+    say("SN76489 noise on tone 2's channel C, at the louder of the two levels when both sound\n");
+  }
+}
+
+// A log with no AY-3-8910 may hold a chip an option converts.
+void print_other_sources(const ConversionState& state) {
+  if (vgm::read_sn_header(state).clocks[0] != 0) {  // with --sn76489 it would be the source
+    say("SN76489 clock in the header: --sn76489 converts its SN76489\n");
+  }
+  if (!state.options.ssg && vgm::declared_opn_chips(state) != 0) {
+    say("YM2203, YM2608 or YM2610 clock in the header: --ssg converts its SSG\n");
+  }
+}
+
 void print_ay_clock(const ConversionState& state) {
   if (state.options.ssg) say("no SSG: no YM2203, YM2608 or YM2610 clock in the header; the AY-3-8910 is converted\n");
-  if (ay_clock_field(state) == 0) say("warning: AY-3-8910 clock is 0 Hz!\n");
+  if (state.options.sn76489) say("no SN76489: no SN76489 clock in the header; the AY-3-8910 is converted\n");
+  if (ay_clock_field(state) == 0) {
+    say("warning: AY-3-8910 clock is 0 Hz!\n");
+    print_other_sources(state);
+  }
   say("AY-3-8910 clock = %d Hz\n", ay_clock_hz(state));
 }
 
@@ -152,16 +185,47 @@ void print_ay_clock(const ConversionState& state) {
 
 void print_header_report(const ConversionState& state) {
   print_version_found(state);
-  say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::read_u32le(state.header, vgm::kRateField)));
+  say("frame rate = %d Hz\n", static_cast<std::int32_t>(vgm::header_field(state, vgm::kRateField, vgm::kFirstVersionWithRate)));
   if (state.ssg.kind != OpnKind::none) {
     print_ssg_clock(state);
+  } else if (converts_sn76489(state)) {
+    print_sn76489_clocks(state);
   } else {
     print_ay_clock(state);
   }
   say("Chip mode: %s\n", state.dual ? "dual" : "single");
 }
 
+namespace {
+
+const char* frames(std::uint64_t count) { return count == 1 ? "frame" : "frames"; }
+
+// What the AY could not play as the SN76489 did, counted by the slicing walk.
+void print_sn76489_approximations(const ConversionState& state) {
+  const auto& counts = state.source.approximations;
+  const auto shown = [&](vgm::SnCount count) { return static_cast<unsigned long long>(counts[count]); };
+  say("clamped to the AY's registers: tone periods in %llu %s, noise periods in %llu %s\n",
+      shown(vgm::kToneClampFrames), frames(counts[vgm::kToneClampFrames]), shown(vgm::kNoiseClampFrames),
+      frames(counts[vgm::kNoiseClampFrames]));
+  if (!state.options.sn_noise_own_chip) {
+    say("tone 2 and the noise sounded together on channel C in %llu %s\n", shown(vgm::kTone2WithNoiseFrames),
+        frames(counts[vgm::kTone2WithNoiseFrames]));
+  }
+  say("periodic noise played as a tone: %llu %s\n", shown(vgm::kPeriodicNotes),
+      counts[vgm::kPeriodicNotes] == 1 ? "note" : "notes");
+  if (counts[vgm::kUndeclaredWrites] != 0) {
+    say("left out: %llu %s to a second SN76489 that the header does not declare\n", shown(vgm::kUndeclaredWrites),
+        counts[vgm::kUndeclaredWrites] == 1 ? "write" : "writes");
+  }
+}
+
+}  // namespace
+
 void print_retuning(const ConversionState& state, const RetuneCounts& counts) {
+  if (converts_sn76489(state)) {
+    print_sn76489_approximations(state);
+    return;
+  }
   const RetuneClocks clocks = retune_clocks(state);
   const std::string target = clock_text(clocks.target);
   if (counts.clock_changes != 0) {
@@ -290,6 +354,7 @@ void print_compact_size(const std::string& path, std::uint64_t written, std::uin
       static_cast<unsigned long long>(plain));
 }
 
+void print_source_refusal(const char* line) { say("%s\n", line); }
 void print_format_note(const std::string& note) { say("%s\n", note.c_str()); }
 
 void print_done() { say("done\n"); }

@@ -34,7 +34,8 @@ void print_not_vgm();
 void print_header_report(const ConversionState& state);
 void print_estimate(double frame_period);
 // After the slicing walk: what the retuning of periods did, when there was
-// one (an SSG, or options.target_clock); nothing otherwise.
+// one (an SSG, or options.target_clock); nothing otherwise. For an SN76489,
+// what its mapping onto the AY approximated.
 void print_retuning(const ConversionState& state, const RetuneCounts& counts);
 // The period the frames are cut at when --rate gives it in place of the estimate.
 void print_rate_used(double frame_period);
@@ -48,6 +49,8 @@ void print_walk_stop(const ConversionState& state, vgm::WalkStop stop);
 void print_write_failure(const std::string& path, int error);
 // A compact output's size against the plain stream's, both with the preamble.
 void print_compact_size(const std::string& path, std::uint64_t written, std::uint64_t plain);
+// Why the log's source is not converted (SourceKind::refusal).
+void print_source_refusal(const char* line);
 // A line an output format adds to the report (OutputFigures::notes).
 void print_format_note(const std::string& note);
 void print_done();

@@ -37,4 +37,9 @@ struct FoundSource {
   // of the music's start and of each change its walk tells of.
   std::array<double, 4> clocks{};
   std::array<std::uint8_t, 2> start_clock{};  // each chip's clock index when the music starts
+  // What a translator approximated, by indices its source kind defines,
+  // counted afresh by each whole walk that takes the writes (the slicing
+  // walk), for the report after it: the one thing a walk leaves behind in
+  // the record it only reads.
+  mutable std::array<std::uint64_t, 6> approximations{};
 };

@@ -21,6 +21,8 @@ struct ConversionOptions {
   double frame_rate = 0.0;  // Hz to slice at instead of the estimate; 0: the estimate
   bool timing = false;      // report how far the PSG's time is from the log's
   bool ssg = false;         // asked: the SSG of an OPN chip instead of the AY-3-8910 writes (state.source: found)
+  bool sn76489 = false;     // asked: the SN76489 instead of the AY-3-8910 writes
+  bool sn_noise_own_chip = false;  // the SN76489's noise on a second AY, not on tone 2's channel
   std::uint32_t target_clock = 0;  // Hz of the machine the PSG is for; 0: periods kept as written
   PsgEncoding psg_encoding = PsgEncoding::plain;
   // The source kinds looked for, the first found converted; empty: those of

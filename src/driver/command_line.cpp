@@ -51,6 +51,16 @@ bool set_ssg(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
+bool set_sn76489(const std::string& /*value*/, CommandLine& line) {
+  line.options.sn76489 = true;
+  return true;
+}
+
+bool set_sn_noise(const std::string& value, CommandLine& line) {
+  line.options.sn_noise_own_chip = value == "own-chip";
+  return value == "own-chip" || value == "tone2";
+}
+
 bool set_clock(const std::string& value, CommandLine& line) {
   const std::optional<std::uint32_t> clock = parse_clock(value);
   if (clock) line.options.target_clock = *clock;
@@ -98,7 +108,7 @@ bool set_version(const std::string& /*value*/, CommandLine& line) {
   return true;
 }
 
-constexpr std::array<OptionRow, 13> kOptions{{
+constexpr std::array<OptionRow, 15> kOptions{{
     {"--keep-time", nullptr,
      "Cut the frames by the log's own time: every write lands less than a\n"
      "frame from its time in the log, however long the music, the writes\n"
@@ -122,6 +132,19 @@ constexpr std::array<OptionRow, 13> kOptions{{
      "them the header declares) in place of its AY-3-8910 writes; the report\n"
      "gives the clock an AY-3-8910 needs to play it at the same pitch.",
      nullptr, set_ssg},
+    {"--sn76489", nullptr,
+     "Convert the file's SN76489 (Master System, Game Gear, BBC Micro, ...)\n"
+     "in place of its AY-3-8910 writes, for an AY-3-8910 clocked at --clock\n"
+     "(default 1773400): two SN76489s give two files. The AY has three\n"
+     "channels for the SN76489's four voices: by default the noise sounds on\n"
+     "tone 2's channel, and when both sound they share it at the louder of\n"
+     "their two levels. The report counts what the AY could not play alike.",
+     nullptr, set_sn76489},
+    {"--sn-noise", "WHERE",
+     "With --sn76489: tone2 (the default) puts the noise on tone 2's\n"
+     "channel; own-chip puts it alone on a second AY-3-8910, song.2.psg\n"
+     "beside song.1.psg, for two-AY players (refused with two SN76489s).",
+     "tone2 or own-chip", set_sn_noise},
     {"--clock", "HZ",
      "Retune every tone, noise and envelope period to play at the same pitch\n"
      "and speed on a chip clocked at HZ: ZX Spectrum 128 1773400, MSX\n"
@@ -164,7 +187,8 @@ constexpr std::array<OptionRow, 13> kOptions{{
 
 // The options of the conversion of VGM logs, refused with --to-vgm, and
 // those of --to-vgm alone, each refused without it.
-constexpr std::array<const char*, 5> kVgmInputOnly{"--keep-time", "--timing", "--ssg", "--compact", "--format"};
+constexpr std::array<const char*, 7> kVgmInputOnly{"--keep-time", "--timing",   "--ssg",     "--compact",
+                                                    "--format",    "--sn76489", "--sn-noise"};
 constexpr std::array<const char*, 2> kToVgmOnly{"--ym2149", "--force"};
 
 // "-j, --jobs=N" from the row's names and value.
@@ -188,6 +212,18 @@ bool is_among(const std::string& name, std::span<const char* const> names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// One source at a time, and the noise's place only for the SN76489's.
+template <std::size_t N>
+std::string source_error(const CommandLine& line, const std::array<CLI::Option*, N>& options) {
+  if (line.options.sn76489 && line.options.ssg) return "--sn76489: not with --ssg, one source at a time";
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (options[i]->count() > 0 && long_name(kOptions[i]) == "--sn-noise" && !line.options.sn76489) {
+      return "--sn-noise: only with --sn76489";
+    }
+  }
+  return {};
+}
+
 // The first option given that the mode of the run does not take, as one line.
 template <std::size_t N>
 std::string mode_error(const CommandLine& line, const std::array<CLI::Option*, N>& options) {
@@ -200,7 +236,7 @@ std::string mode_error(const CommandLine& line, const std::array<CLI::Option*, N
   if (line.options.psg_encoding == PsgEncoding::compact && line.options.output_format != "psg") {
     return "--compact: an encoding of PSG files, not with --format=" + std::string(line.options.output_format);
   }
-  return {};
+  return source_error(line, options);
 }
 
 // The value as given, its control characters escaped, so that it stays one line.

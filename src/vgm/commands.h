@@ -32,9 +32,10 @@ enum class CommandSet : std::uint8_t {
 };
 
 // Decided once, from the options: every walk of a conversion reads the same
-// set. --ssg reads every command whether an SSG is found or not.
+// set. --ssg reads every command whether an SSG is found or not, and
+// --sn76489 likewise: a Mega Drive log carries its YM2612 samples in data blocks.
 constexpr CommandSet command_set(const ConversionOptions& options) {
-  return options.ssg || mode_traits(options.mode).reads_every_command ? CommandSet::whole : CommandSet::classic;
+  return options.ssg || options.sn76489 || mode_traits(options.mode).reads_every_command ? CommandSet::whole : CommandSet::classic;
 }
 inline CommandSet command_set(const ConversionState& state) { return command_set(state.options); }
 

@@ -16,6 +16,17 @@ std::uint32_t read_u32le(std::span<const std::uint8_t> bytes, std::size_t offset
          static_cast<std::uint32_t>(field[2]) << 16U | static_cast<std::uint32_t>(field[3]) << 24U;
 }
 
+std::uint32_t header_field(const ConversionState& state, std::uint32_t offset, std::uint32_t since,
+                           std::uint32_t size) {
+  const std::span<const std::uint8_t> file(state.file_bytes);
+  const std::uint64_t field_end = std::uint64_t{offset} + size;
+  if (file.size() < kVersionField + 4 || read_u32le(file, kVersionField) < since) return 0;
+  if (field_end > state.data_pos || field_end > file.size()) return 0;
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < size; ++i) value |= static_cast<std::uint32_t>(file[offset + i]) << (8U * i);
+  return value;
+}
+
 }  // namespace vgm
 
 namespace {
@@ -44,7 +55,7 @@ bool read_header(ConversionState& state) {
   if (loop_offset != 0) state.loop_pos = loop_offset + vgm::kLoopOffsetField;
   state.end_pos = vgm::read_u32le(header, vgm::kEofOffsetField) + vgm::kEofOffsetField;
   state.data_pos = data_position(header);
-  const std::uint32_t ay_field = vgm::read_u32le(header, vgm::kAyClockField);
+  const std::uint32_t ay_field = vgm::header_field(state, vgm::kAyClockField, vgm::kFirstVersionWithAy);
   state.ay_clock = ay_field & vgm::kClockMask;
   state.dual = (ay_field & vgm::kDualChipBit) != 0;
   find_source(state);

@@ -28,3 +28,8 @@ void find_source(ConversionState& state) {
     }
   }
 }
+
+const char* source_refusal(const ConversionState& state) {
+  const SourceKind& kind = source_kind(state);
+  return kind.refusal != nullptr ? kind.refusal(state) : nullptr;
+}

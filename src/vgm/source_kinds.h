@@ -36,6 +36,9 @@ struct SourceKind {
   // For Translation::any: the translator that walks its commands for handler.
   std::unique_ptr<vgm::SourceTranslator> (*translator)(const ConversionState& state,
                                                        vgm::SourceHandler& handler) = nullptr;
+  // After find: the line that says why this log is not converted (status
+  // 1, no output written), or nullptr to convert it.
+  const char* (*refusal)(const ConversionState& state) = nullptr;
 };
 
 namespace vgm {
@@ -44,15 +47,20 @@ namespace vgm {
 extern const SourceKind kAyKind;
 // The SSG of the first OPN chip the header declares, with --ssg (vgm/ssg.h).
 extern const SourceKind kSsgKind;
+// The SN76489 of the header, with --sn76489 (vgm/sn76489_source.h).
+extern const SourceKind kSn76489Kind;
 
 // In the order they are looked for: the AY-3-8910 last, found in every log.
-inline constexpr std::array<const SourceKind*, 2> kSourceKinds{&kSsgKind, &kAyKind};
+inline constexpr std::array<const SourceKind*, 3> kSourceKinds{&kSsgKind, &kSn76489Kind, &kAyKind};
 
 }  // namespace vgm
 
 // After the header's fields are read: the first kind of options.source_kinds
 // (or of vgm::kSourceKinds) that the log holds becomes state.source.
 void find_source(ConversionState& state);
+
+// The line that refuses the log's source (SourceKind::refusal), or nullptr.
+const char* source_refusal(const ConversionState& state);
 
 // The kind of the source found; the AY-3-8910 before one is.
 inline const SourceKind& source_kind(const ConversionState& state) {

@@ -43,6 +43,14 @@ class VgmBuilder {
   VgmBuilder& opn_write(std::uint8_t opcode, std::uint8_t reg, std::uint8_t value) {
     return bytes({opcode, reg, value});
   }
+  // An SN76489's clock field (bit 30: two chips), and no AY-3-8910 unless asked.
+  VgmBuilder& sn76489(std::uint32_t clock = 3579545, bool keep_ay = false) {
+    if (!keep_ay) set_u32(0x74, 0);
+    return set_u32(0x0C, clock);
+  }
+  // 0x50: a write byte of the SN76489; 0x30 of the second.
+  VgmBuilder& sn(std::uint8_t byte) { return bytes({0x50, byte}); }
+  VgmBuilder& sn2(std::uint8_t byte) { return bytes({0x30, byte}); }
   // 0xA0: register byte (bit 7 selects the second chip), value.
   VgmBuilder& write(std::uint8_t reg, std::uint8_t value) { return bytes({0xA0, reg, value}); }
   VgmBuilder& wait(std::uint16_t samples) {

@@ -190,6 +190,23 @@ else
   fail "--compact: $(cat "$work/compact/windows/.out")"
 fi
 
+# --sn76489, its noise on a chip of its own, and --format=ym: the same bytes
+# and report lines as the Linux build.
+sn="$work/sn-pack"
+mkdir -p "$sn"
+"$linux_build/bench/make_vgm" "$sn/sn.vgm" 200000 50 single sn
+cp "$inputs/demo.vgm" "$sn/demo.vgm"
+same_run_as_linux "sn76489" "$sn" --sn76489 sn.vgm
+same_run_as_linux "sn76489-own-chip" "$sn" --sn76489 --sn-noise=own-chip --keep-time sn.vgm
+same_run_as_linux "ym" "$sn" --format=ym demo.vgm sn.vgm
+if [ -s "$work/sn76489/windows/sn.psg" ] && [ -s "$work/sn76489-own-chip/windows/sn.2.psg" ] &&
+  [ "$(head -c 4 "$work/ym/windows/demo.ym")" = "YM6!" ] &&
+  grep -qx 'SN76489 clock in the header: --sn76489 converts its SN76489' "$work/ym/windows/.out"; then
+  pass
+else
+  fail "--sn76489 and --format=ym: $(cat "$work/sn76489/windows/.out" "$work/ym/windows/.out")"
+fi
+
 # --to-vgm: the Linux build's PSG files back to VGM, one alone and a pair
 # found in a folder; then again beside the VGM files written, which are kept.
 psgs="$work/psgs"
