@@ -44,14 +44,14 @@ inline bool accepts_boundaries(double frame_period) {
 struct OpenFrame {
   static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
   static_assert(kFirstCapacity >= kFrameReadAhead);
-  static constexpr std::size_t kClockChangeBytes = 4;  // its place in held() (3 bytes), its clock
+  static constexpr std::size_t kChangeRecordBytes = 4;  // its place in held() (3 bytes), its clock
 
   // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
   std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
   std::uint8_t* next = buffer.get();
   std::uint8_t* end = buffer.get() + kFirstCapacity;  // the buffer's end, less its clock changes
   std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
-  // The room the clock changes take at the buffer's end, kClockChangeBytes
+  // The room the clock changes take at the buffer's end, kChangeRecordBytes
   // each, and 2 more when the last write's room was left unused (a clock
   // change found no room there, and no write after it may be held before it).
   std::uint32_t taken_room = 0;
@@ -68,7 +68,7 @@ struct OpenFrame {
   bool has_record() const { return kept_without_writes || next != buffer.get(); }
   // A clock change counts as a write: it is the prescaler write it stands for.
   bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition || taken_room != 0; }
-  std::uint32_t clock_changes() const { return taken_room / kClockChangeBytes; }
+  std::uint32_t clock_changes() const { return taken_room / kChangeRecordBytes; }
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
@@ -79,7 +79,7 @@ struct OpenFrame {
     next[1] = value;
     next += 2;
   }
-  bool has_room_for_clock_change() const { return end - next >= static_cast<std::ptrdiff_t>(kClockChangeBytes); }
+  bool has_room_for_clock_change() const { return end - next >= static_cast<std::ptrdiff_t>(kChangeRecordBytes); }
   // Without room for a clock change, none for a write either: those after
   // it are read again with it.
   void close_room() {
@@ -89,12 +89,12 @@ struct OpenFrame {
   // A clock change the buffer has room for, between the writes held so far and the next.
   void put_clock_change(std::uint8_t clock) {
     const auto at = static_cast<std::uint32_t>(next - buffer.get());
-    end -= kClockChangeBytes;
+    end -= kChangeRecordBytes;
     end[0] = static_cast<std::uint8_t>(at);
     end[1] = static_cast<std::uint8_t>(at >> 8U);
     end[2] = static_cast<std::uint8_t>(at >> 16U);
     end[3] = clock;
-    taken_room += kClockChangeBytes;
+    taken_room += kChangeRecordBytes;
     kept_without_writes = true;
   }
   // The frame's clock changes, in the order of the log, into changes.
@@ -102,7 +102,7 @@ struct OpenFrame {
     changes.clear();
     const std::uint8_t* record = end + taken_room;  // the buffer's end; the first change lies just before it
     for (std::uint32_t i = 0; i < clock_changes(); ++i) {
-      record -= kClockChangeBytes;
+      record -= kChangeRecordBytes;
       changes.push_back({record[0] | static_cast<std::uint32_t>(record[1]) << 8U | static_cast<std::uint32_t>(record[2]) << 16U,
                          record[3]});
     }
