@@ -124,9 +124,8 @@ TEST(SourceSeam, ATestChipConvertsThroughThePipeline) {
 
 // A frame longer than the slicer's buffer: the writes past it are read
 // again through the translator, which resumes at the clock the chip had.
-// The buffer holds 4096 bytes, a write taking 2 and a clock change 4: after
-// 2043 writes of R8 the second switch finds the room of one write only, and
-// the writes after it must still come after it; after 2042 it fits exactly.
+// The buffer holds 2048 writes: the second switch comes past its end, or
+// just before it, where the writes after the switch must still come after it.
 TEST(SourceSeam, TheSecondLookResumesAtTheChipsClock) {
   for (const int volumes : {3000, 2043, 2042}) {
     SCOPED_TRACE(volumes);

@@ -145,16 +145,16 @@ class Retuner final : public FrameConsumer {
   Retuner(const ConversionState& state, Next& next)
       : retuner_(state), next_(next), passes_emptied_frames_(mode_traits(state.options.mode).keeps_every_frame) {}
 
-  // A frame whose only writes were prescaler writes (clock changes), which
-  // no PSG holds, is passed on only once more writes come for it: cut wait
-  // by wait, a frame without writes is never handed over, and the stream
-  // must not end with one. Keeping time, every frame up to the log's end is
-  // wanted.
+  // A frame whose writes come to nothing at the PSG's clock, those of a
+  // clock change alone, is passed on only once more writes come for it: cut
+  // wait by wait, a frame without writes is never handed over, and the
+  // stream must not end with one. There a frame past frame 0 handed over
+  // without writes, not the loop's, holds a clock change, whose writes
+  // follow (take_more_writes). Keeping time, every frame up to the log's end
+  // is wanted.
   void take_frame(std::size_t chip, const FrameRecord& record) override {
-    const std::span<const ClockChangeAt> changes = take_changes(chip);
-    const std::span<const std::uint8_t> writes = retuner_.retune(chip, record.writes, changes);
-    const bool logged_writes = !record.writes.empty() || !changes.empty();
-    emptied_[chip] = !passes_emptied_frames_ && writes.empty() && logged_writes && !record.loop && record.frame > 0;
+    const std::span<const std::uint8_t> writes = retuner_.retune(chip, record.writes, take_changes(chip));
+    emptied_[chip] = !passes_emptied_frames_ && writes.empty() && !record.loop && record.frame > 0;
     if (emptied_[chip]) {
       emptied_frame_[chip] = record.frame;
       return;

@@ -36,96 +36,66 @@ inline bool accepts_boundaries(double frame_period) {
 // The frame in progress of one chip: its writes gather in a buffer, and those
 // that do not fit are read again from the input when the frame closes; the
 // buffer then grows, up to kOpenFrameBytes, for the frames to come. Every
-// write of the frame belongs to the frame it is handed over as. The clock
-// changes among its writes are kept at the buffer's far end, each taking the
-// room of two writes: a frame holds no more events than its buffer has room
-// for, whatever the input, those past it being read again with the writes,
-// and the frame of the AY-3-8910's, which has none, stays as small as it was.
+// write of the frame belongs to the frame it is handed over as. A clock
+// change closes the buffer's room: it and what follows it in the frame are
+// read again with the writes a full buffer could not hold, so that a frame
+// of the AY-3-8910's, which has none, is walked as it always was.
 struct OpenFrame {
   static constexpr std::size_t kFirstCapacity = std::size_t{4} << 10;
   static_assert(kFirstCapacity >= kFrameReadAhead);
-  static constexpr std::size_t kChangeRecordBytes = 4;  // its place in held() (3 bytes), its clock
 
   // Zeroed, so that a consumer reading ahead of a short frame reads defined bytes.
   std::unique_ptr<std::uint8_t[]> buffer{new std::uint8_t[kFirstCapacity]()};
   std::uint8_t* next = buffer.get();
-  std::uint8_t* end = buffer.get() + kFirstCapacity;  // the buffer's end, less its clock changes
-  std::uint64_t first_unheld = kNoPosition;  // the first write that did not fit, if any
-  // The room the clock changes take at the buffer's end, kChangeRecordBytes
-  // each, and 2 more when the last write's room was left unused (a clock
-  // change found no room there, and no write after it may be held before it).
-  std::uint32_t taken_room = 0;
+  std::uint8_t* end = buffer.get() + kFirstCapacity;  // the buffer's end, or where a clock change closed it
+  std::uint64_t first_unheld = kNoPosition;  // the first write or clock change not held, if any
+  std::uint32_t closed_room = 0;             // bytes: the room a clock change closed
   // The chip's clock index at first_unheld, for the second look to tell the
   // clock changes past it as the first did.
   std::uint8_t clock_at_unheld = 0;
   // Handed over even without writes: frame 0, which is open for both chips
   // from the start, so that each chip's stream begins with frame 0, anchored
   // at the start of the music; and a frame that holds a clock change, which
-  // its consumer must hear of, as it would of a write.
+  // its consumer must hear of, as it would of the prescaler write it stands for.
   bool kept_without_writes = true;
 
   // A frame with unheld writes has a full buffer, so it is counted by its held ones.
   bool has_record() const { return kept_without_writes || next != buffer.get(); }
-  // A clock change counts as a write: it is the prescaler write it stands for.
-  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition || taken_room != 0; }
-  std::uint32_t clock_changes() const { return taken_room / kChangeRecordBytes; }
+  bool has_writes() const { return next != buffer.get() || first_unheld != kNoPosition; }
   std::span<const std::uint8_t> held() const {
     return {buffer.get(), static_cast<std::size_t>(next - buffer.get())};
   }
-  std::span<std::uint8_t> whole_buffer() { return {buffer.get(), static_cast<std::size_t>(end - buffer.get()) + taken_room}; }
+  std::span<std::uint8_t> whole_buffer() {
+    return {buffer.get(), static_cast<std::size_t>(end - buffer.get()) + closed_room};
+  }
   // A write the buffer has room for.
   [[gnu::always_inline]] void put(std::uint8_t register_byte, std::uint8_t value) {
     next[0] = vgm::ay_register(register_byte);
     next[1] = value;
     next += 2;
   }
-  bool has_room_for_clock_change() const { return end - next >= static_cast<std::ptrdiff_t>(kChangeRecordBytes); }
-  // Without room for a clock change, none for a write either: those after
-  // it are read again with it.
+  // At a clock change, which is read again with what follows it.
   void close_room() {
-    taken_room += static_cast<std::uint32_t>(end - next);
+    closed_room += static_cast<std::uint32_t>(end - next);
     end = next;
-  }
-  // A clock change the buffer has room for, between the writes held so far and the next.
-  void put_clock_change(std::uint8_t clock) {
-    const auto at = static_cast<std::uint32_t>(next - buffer.get());
-    end -= kChangeRecordBytes;
-    end[0] = static_cast<std::uint8_t>(at);
-    end[1] = static_cast<std::uint8_t>(at >> 8U);
-    end[2] = static_cast<std::uint8_t>(at >> 16U);
-    end[3] = clock;
-    taken_room += kChangeRecordBytes;
     kept_without_writes = true;
-  }
-  // The frame's clock changes, in the order of the log, into changes.
-  void clock_changes_into(std::vector<ClockChangeAt>& changes) const {
-    changes.clear();
-    const std::uint8_t* record = end + taken_room;  // the buffer's end; the first change lies just before it
-    for (std::uint32_t i = 0; i < clock_changes(); ++i) {
-      record -= kChangeRecordBytes;
-      changes.push_back({record[0] | static_cast<std::uint32_t>(record[1]) << 8U | static_cast<std::uint32_t>(record[2]) << 16U,
-                         record[3]});
-    }
   }
   void reset() {
     next = buffer.get();
     kept_without_writes = false;
-    if (taken_room != 0) [[unlikely]] reopen_room();
   }
-  // After a frame that outgrew the buffer: twice as large for the frames to come.
+  // After the writes past first_unheld are read again: the room a clock
+  // change closed is given back, and after a frame that outgrew the buffer,
+  // the buffer is twice as large for the frames to come.
   [[gnu::noinline]] void grow() {
     first_unheld = kNoPosition;
+    const bool outgrown = closed_room == 0;
+    end += closed_room;
+    closed_room = 0;
     const std::size_t capacity = whole_buffer().size();
-    if (capacity == kOpenFrameBytes) return;
+    if (!outgrown || capacity == kOpenFrameBytes) return;
     buffer.reset(new std::uint8_t[capacity * 2]());
     end = buffer.get() + capacity * 2;
-    taken_room = 0;
-  }
-
- private:
-  [[gnu::noinline]] void reopen_room() {
-    end += taken_room;
-    taken_room = 0;
   }
 };
 
@@ -211,22 +181,19 @@ class FrameToolkit {
       consumer_.clock_change(chip, clock, periods);
     }
   }
-  // A clock change at pos, where a write of the chip's to frame would go:
-  // into the frame, where it takes the room of a write, or, the buffer full,
-  // among the writes read again. The chip's writes past it sound at clock.
+  // A clock change at pos, in frame, where a write of the chip's would go:
+  // it is read again with the rest of the frame when the frame is handed
+  // over (UnheldWrites), and then reaches the consumer at its place among
+  // the writes. The chip's writes past it sound at clock.
   void place_clock_change(OpenFrame& frame, std::uint64_t pos, std::size_t chip, std::uint8_t clock) {
-    if (frame.has_room_for_clock_change()) {
-      frame.put_clock_change(clock);
-    } else {
-      frame.close_room();
-      remember_unheld(frame, pos, chip);
-    }
+    remember_unheld(frame, pos, chip);
+    frame.close_room();
     clocks_[chip] = clock;
   }
 
-  // A write at pos that the frame's full buffer cannot hold: the first such
-  // is remembered, to be read again when the frame is handed over, with the
-  // chip's clock before it (a clock change at pos is read again too).
+  // A write at pos that the frame's full buffer cannot hold, or a clock
+  // change: the first such is remembered, to be read again when the frame
+  // is handed over, with the chip's clock before it.
   void remember_unheld(OpenFrame& frame, std::uint64_t pos, std::size_t chip) const {
     if (frame.first_unheld != kNoPosition) return;
     frame.first_unheld = pos;
@@ -237,13 +204,11 @@ class FrameToolkit {
   // end_pos in the input.
   [[gnu::always_inline]] void hand_over(std::size_t chip, OpenFrame& frame, std::int32_t index, bool loop,
                                         std::uint64_t end_pos) {
-    pass_clock_changes_of(chip, frame);
     consumer_.take_frame(chip, {index, loop, frame.held()});
     pass_unheld(chip, frame, end_pos);
   }
   // The same as more writes of the frame handed over last.
   void hand_over_more(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
-    pass_clock_changes_of(chip, frame);
     consumer_.take_more_writes(chip, frame.held());
     pass_unheld(chip, frame, end_pos);
   }
@@ -265,15 +230,6 @@ class FrameToolkit {
   Consumer& consumer_;
 
  private:
-  [[gnu::always_inline]] void pass_clock_changes_of(std::size_t chip, const OpenFrame& frame) {
-    if constexpr (requires { consumer_.take_clock_changes(chip, std::span<const ClockChangeAt>()); }) {
-      if (frame.clock_changes() != 0) [[unlikely]] {
-        frame.clock_changes_into(handed_clock_changes_);
-        consumer_.take_clock_changes(chip, std::span<const ClockChangeAt>(handed_clock_changes_));
-      }
-    }
-  }
-
   [[gnu::always_inline]] void pass_unheld(std::size_t chip, OpenFrame& frame, std::uint64_t end_pos) {
     if (frame.first_unheld != kNoPosition) [[unlikely]] {
       pass_unheld_writes(chip, frame, end_pos);
@@ -281,8 +237,8 @@ class FrameToolkit {
     }
   }
 
-  // The writes from the first that did not fit the frame's buffer up to
-  // `to`: all of the chip's writes there belong to that frame. The walk has
+  // The writes and clock changes from the first that the frame did not hold
+  // up to `to`: all of the chip's there belong to that frame. The walk has
   // passed this stretch before, so it holds no unrecognised opcode.
   [[gnu::noinline]] void pass_unheld_writes(std::size_t chip, OpenFrame& frame, std::uint64_t to) {
     UnheldWrites<Consumer> writes(consumer_, chip, frame.whole_buffer());
@@ -293,7 +249,6 @@ class FrameToolkit {
 
   // Each chip's clock index as the walk has told it so far.
   std::array<std::uint8_t, 2> clocks_;
-  std::vector<ClockChangeAt> handed_clock_changes_;  // those of the frame handed over last
 };
 
 // The slicing walk of any rule over the sound data, taking its writes from

@@ -104,17 +104,16 @@ class TimeKeepingSlicer : public slicing::FrameToolkit<Consumer> {
   }
   // A clock change is placed as the prescaler write it stands for: it may
   // open the current frame, continue a burst, and sets the time of the
-  // chip's last write; taking no byte of the frame's writes, it leaves the
-  // next write of a frame behind to look where it goes, as after a write.
+  // chip's last write. It closes the frame's room, so that the writes after
+  // it in the frame are read again with it.
   template <typename Periods>
   void clock_change(std::uint64_t pos, std::size_t chip, std::uint8_t clock, const Periods& periods) {
     this->tell_clock_change(chip, clock, periods);
     ChipFrame& open = chips_[chip];
     const bool room = open.open.next != open.stop || make_room(chip, pos);
-    this->place_clock_change(open.open, pos, chip, clock);  // without room, read again with the writes
-    if (!room) return;
-    open.stop = open.frame == current_frame_ ? open.open.end : open.open.next;
-    open.last_write = time_;
+    this->place_clock_change(open.open, pos, chip, clock);
+    open.stop = open.open.end;
+    if (room) open.last_write = time_;
   }
   bool wait(std::uint64_t pos, std::uint8_t /*opcode*/, std::uint32_t samples) { return advance(pos, samples); }
   bool short_wait(std::uint64_t pos, std::uint32_t samples) { return advance(pos, samples); }
