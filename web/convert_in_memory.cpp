@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_state.h"
@@ -47,7 +48,9 @@
 #include "slicer/timing_figures.h"
 #include "estimate/estimator.h"
 #include "vgm/header.h"
+#include "file_notes.h"
 #include "played_chip.h"
+#include "vgm/sn76489_source.h"
 #include "vgm/ssg.h"
 
 namespace {
@@ -89,7 +92,17 @@ struct Conversion {
   std::array<ModeTiming, 2> modes;
   std::array<std::int32_t, 2> loop_frames{-1, -1};
   std::vector<double> profile_values;  // [mode][chip][lowest, highest][column]
+  std::string not_vgm_note;            // what a file that is no VGM log seems to be, and what to do
+  std::string walk_note;               // where the walk stopped before the end of the data, or empty
+  std::string other_source;            // a log with no AY-3-8910: the chip an option converts, in a sentence
+  std::string other_source_option;     // the page's option that converts it, or empty when the page has none
+  std::vector<std::string> claimed;    // the outputs the header says the file writes, as the command line claims them
 };
+
+// The outputs earlier files of the page write, and those files' names, as a
+// run of the command line claims them: a later file that would write one
+// fails with the command line's line.
+std::vector<std::pair<std::string, std::string>> earlier_claims;
 
 Conversion last;
 
@@ -152,6 +165,40 @@ std::string ssg_chip_of(ConversionState& state) {
   return name;
 }
 
+// As the command line claims a file's outputs once its header is read: the
+// first of them an earlier file writes fails this one, with the line that
+// names both.
+bool claims_earlier_output(const ConversionState& state, const std::string& name) {
+  const auto names = output_names(state);
+  last.claimed.assign(names.begin(), names.end());
+  for (const std::string& output : last.claimed) {
+    for (const auto& [claimed, earlier] : earlier_claims) {
+      if (claimed != output || earlier == name) continue;
+      print_same_output(name, output, earlier);
+      last.claimed.clear();  // a file that fails so claims nothing
+      return true;
+    }
+  }
+  return false;
+}
+
+bool page_has_option(std::string_view name);
+
+// A log with no AY-3-8910 whose header names a chip an option converts, as
+// the report's hint line says: the sentence for the card, and the page's
+// option for it when the page has one.
+void find_other_source(const ConversionState& state) {
+  if (state.ssg.kind != OpnKind::none || state.source.kind == &vgm::kSn76489Kind || state.ay_clock != 0) return;
+  if (!last.ssg_chip.empty()) {
+    last.other_source = ssg_source_sentence(last.ssg_chip);
+    last.other_source_option = "ssg";
+  } else if (vgm::read_sn_header(state).clocks[0] != 0) {
+    last.other_source = sn76489_source_sentence();
+    last.other_source_option = "sn76489";
+  }
+  if (!page_has_option(last.other_source_option)) last.other_source_option.clear();
+}
+
 // The frame each chip's loop mark went to: the player loops there, whatever
 // writes the frames hold.
 class LoopFinder final : public FrameConsumer {
@@ -209,6 +256,11 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   // the command line names a file it found in a folder; a file's own name
   // holds no '/', and the rule names it as the command line names a file given.
   build_output_names_in_folder(state, last.outputs_named_from);
+  if (!read_header(state)) {
+    last.not_vgm_note = not_vgm_note(state.file_bytes, loaded.gzip);
+  } else if (claims_earlier_output(state, name)) {
+    return 1;
+  }
   IntervalHistogram histogram;
   ByteArrayOutputs outputs;
   const int status = convert_loaded(state, outputs, histogram);
@@ -227,6 +279,9 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   last.outputs = outputs.take();
   if (status == 0) {
     last.ssg_chip = ssg_chip_of(state);
+    find_other_source(state);
+    IntervalHistogram walked;
+    last.walk_note = walk_stop_note(state, collect_intervals(state, walked));
     find_loop_frames(state);
     measure_both_modes(state);
     if (state.file_bytes.size() <= kLargestLogKept) last.log.assign(state.file_bytes.begin(), state.file_bytes.end());
@@ -278,6 +333,10 @@ constexpr std::array<PageOption, 5> kPageOptions{{
 }};
 
 PageOptions next_options;
+
+bool page_has_option(std::string_view name) {
+  return std::any_of(kPageOptions.begin(), kPageOptions.end(), [&](const PageOption& option) { return option.name == name; });
+}
 
 ConversionOptions conversion_options(const PageOptions& page) {
   ConversionOptions options;
@@ -380,6 +439,23 @@ double td_log_samples() { return static_cast<double>(last.modes[0].figures.log_s
 // landing (samples) of each column, NaN where no write was logged.
 std::size_t td_profile_columns() { return last.profile_values.empty() ? 0 : kProfileColumns; }
 const double* td_profile() { return last.profile_values.data(); }
+
+// Sentences for the file's card: what a file that is no VGM log seems to
+// be; where the walk stopped before the end of the log's data; the chip a
+// log with no AY-3-8910 holds, and the page's option that converts it (""
+// when the page has none yet). Each "" when it does not apply.
+const char* td_not_vgm_note() { return last.not_vgm_note.c_str(); }
+const char* td_walk_note() { return last.walk_note.c_str(); }
+const char* td_other_source() { return last.other_source.c_str(); }
+const char* td_other_source_option() { return last.other_source_option.c_str(); }
+
+// The outputs the page's earlier files write: td_claims_reset, then
+// td_claim for each output with the file that writes it (UTF-8, ending in
+// a zero byte). After a conversion, the outputs it claimed, by index.
+void td_claims_reset() { earlier_claims.clear(); }
+void td_claim(const char* output, const char* earlier) { earlier_claims.emplace_back(output, earlier); }
+std::size_t td_claimed_count() { return last.claimed.size(); }
+const char* td_claimed_name(std::size_t i) { return last.claimed.at(i).c_str(); }
 
 void td_release() { last = Conversion{}; }
 
