@@ -96,5 +96,5 @@ std::string walk_stop_note(const ConversionState& state, vgm::WalkStop stop) {
   char share[16];
   std::snprintf(share, sizeof share, "%.0f%%", 100.0 * static_cast<double>(left_out) / static_cast<double>(data));
   return "The conversion stopped at offset " + hex(stop.pos) + ": " + why_stopped(state, stop) + ". The PSG files leave out the " +
-         grouped(left_out) + " bytes after it, " + share + " of the log's " + grouped(data) + " bytes of data.";
+         grouped(left_out) + " bytes from there on, " + share + " of the log's " + grouped(data) + " bytes of data.";
 }

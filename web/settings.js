@@ -23,6 +23,13 @@ function conversionSettings(settings, result, update) {
   return { box, showOwn: clock.showOwn };
 }
 
+// A radio button and its label, kept on one line.
+function choice(radio, name) {
+  const pair = element("span", { class: "choice" });
+  pair.append(radio, element("label", { for: radio.id }, name));
+  return pair;
+}
+
 // The compact stream, as --compact: the same sound in fewer bytes.
 function compactSetting(id, settings, update) {
   const box = element("input", { type: "checkbox", id: `${id}-compact` });
@@ -40,7 +47,7 @@ function modeSetting(id, settings, update) {
     const radio = element("input", { type: "radio", name: `${id}-mode`, id: `${id}-mode-${mode}`, value: String(mode) });
     radio.checked = settings.keepTime === (mode === 1);
     radio.addEventListener("change", () => update({ keepTime: mode === 1 }));
-    modes.append(radio, element("label", { for: radio.id }, name));
+    modes.append(choice(radio, name));
   });
   return modes;
 }
@@ -109,10 +116,11 @@ function clockSetting(id, result, settings, update) {
 function chipSetting(id, settings, ssgChip, update) {
   const setting = element("span", { class: "setting" });
   [["AY-3-8910", false], [`the SSG of the ${ssgChip}`, true]].forEach(([name, ssg], i) => {
-    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i) });
+    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i),
+      "data-source": ssg ? "ssg" : "ay" });
     radio.checked = settings.ssg === ssg;
     radio.addEventListener("change", () => update({ ssg }));
-    setting.append(radio, element("label", { for: radio.id }, name));
+    setting.append(choice(radio, name));
   });
   return setting;
 }

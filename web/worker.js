@@ -221,7 +221,10 @@ async function readInto(module, file, pointer) {
 // estimate, ssg for the SSG of an OPN chip (as --ssg), clock the Hz to
 // retune for (as --clock), 0 for the file's own, compact for the writes that
 // change nothing left out (as --compact).
-async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0, compact = false } = {}) {
+// claims: [{ output, earlier }], the outputs the page's earlier files write,
+// which this file fails on as the command line fails a later file of a run.
+async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0, compact = false, ...more } = {},
+  claims = []) {
   report = [];
   let status = 1;
   let milliseconds = 0;
@@ -230,7 +233,8 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     input = allocate(module, file.size);
     await readInto(module, file, input);
     const started = performance.now();
-    setOptions(module, { keepTime, rate, ssg, clock, compact });
+    setOptions(module, { keepTime, rate, ssg, clock, compact, ...more });
+    setClaims(module, claims);
     status = withString(module, name, (text) => module._td_convert(input, file.size, text));
     milliseconds = performance.now() - started;
   } catch (error) {
@@ -252,6 +256,11 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     ssgChip: module.UTF8ToString(module._td_ssg_chip()),
     namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
     chip: chipOf(module),
+    notVgmNote: module.UTF8ToString(module._td_not_vgm_note()),
+    walkNote: module.UTF8ToString(module._td_walk_note()),
+    otherSource: module.UTF8ToString(module._td_other_source()),
+    otherSourceOption: module.UTF8ToString(module._td_other_source_option()),
+    claimed: Array.from({ length: module._td_claimed_count() }, (_, i) => module.UTF8ToString(module._td_claimed_name(i))),
     milliseconds,
   };
   if (status === 0) {
@@ -335,10 +344,17 @@ function setOptions(module, options) {
   }
 }
 
+function setClaims(module, claims) {
+  module._td_claims_reset();
+  for (const { output, earlier } of claims) {
+    withString(module, output, (outputText) => withString(module, earlier, (earlierText) => module._td_claim(outputText, earlierText)));
+  }
+}
+
 // Each job by its type, answered under its id.
 const jobs = {
   facts: (module) => factsOf(module),
-  convert: (module, { file, name, settings }) => convert(module, file, name, settings),
+  convert: (module, { file, name, settings, claims }) => convert(module, file, name, settings, claims),
   rate: (module, { text }) => rateOf(module, text),
   clock: (module, { text }) => clockOf(module, text),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
