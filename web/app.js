@@ -50,7 +50,8 @@ async function convertOrOpen(file, path, section) {
   // The worker reads the file itself; the converter tells gzip from its first
   // bytes, whatever its name.
   const psg = path.toLowerCase().endsWith(FACTS.psgEnding);
-  const settings = { keepTime: false, rate: 0, ssg: false, clock: 0, compact: false };
+  const settings = { keepTime: false, rate: 0, ssg: false, clock: 0, compact: false, sn76489: false, snNoiseOwnChip: false,
+    format: FACTS.formats[0].name };
   const result = await ask(psg ? { type: "open", file } : { type: "convert", file, name: path, settings, claims: claimsBefore(path) });
   if (result.failure) {
     showFailure(section, `the ${psg ? "player" : "converter"} stopped: ${result.failure}`);
@@ -120,6 +121,8 @@ function showConversion(section, conversion, input, result, settings) {
   section.downloadUrls = [];
   conversion.replaceChildren();
   for (const note of cardNotes(result, settings)) conversion.append(note);
+  const names = songNames(result.names);
+  if (names) conversion.append(names);
   const reportBox = element("div", { class: "report-box" });
   reportBox.append(element("pre", { class: "report", "aria-label": `Report for ${input.path}`, tabindex: "0" },
     result.report.map((line) => line + "\n").join("")));
@@ -151,15 +154,18 @@ function showConversion(section, conversion, input, result, settings) {
       song.rateName = settings.rate ? "as converted" : "estimate";
       const ownClock = ownClockOrigin(result, settings);
       if (settings.clock || settings.ssg) song.clockOrigin = settings.clock ? "as converted" : ownClock;
+      else if (settings.sn76489) song.clockOrigin = "the AY-3-8910's the SN76489 is mapped onto";
       // The log plays the writes converted, at the clock they were written for.
-      song.log = result.log;
+      // The log player plays AY-3-8910 and SSG writes; an SN76489's log is not offered.
+      song.log = settings.sn76489 ? undefined : result.log;
       song.logSsg = settings.ssg;
+      song.logSn76489 = settings.sn76489;
       song.logClock = result.logClock;
       song.logClockOrigin = ownClock;
       song.ssgChip = result.ssgChip;
       const player = new Player(song, ask);
       section.player = player;
-      conversion.append(player.element);
+      conversion.append(player.element, saveAsVgm(input.name, player));
       figures.append(player.rollsElement);
     }
     conversion.append(figures, element("p", { class: "timing" }, `Converted in ${result.milliseconds.toFixed(0)} ms.`));
@@ -194,7 +200,18 @@ function cardNotes(result, settings) {
 }
 
 function sourceButtonText(result) {
+  if (result.otherSourceOption === "sn76489") return result.snChips > 1 ? "Convert the two SN76489s" : "Convert the SN76489";
   return result.otherSourceOption === "ssg" ? `Convert the SSG of the ${result.ssgChip}` : `Convert its ${result.otherSourceOption}`;
+}
+
+// The names the log's GD3 tag gives, as the module read them; none without a tag.
+function songNames(names) {
+  const shown = [["Title", names?.title], ["Game", names?.game], ["System", names?.system], ["Author", names?.author]]
+    .filter(([, text]) => text);
+  if (!shown.length) return null;
+  const list = element("dl", { class: "song-names", "aria-label": "The names in the log's GD3 tag" });
+  for (const [term, text] of shown) list.append(element("dt", {}, term), element("dd", { "data-name": term.toLowerCase() }, text));
+  return list;
 }
 
 // A button that saves the file under its own name (a browser saves no
@@ -240,19 +257,22 @@ function settingsOf(section, input, settings, result) {
   return box;
 }
 
-// Whose clock the writes converted were made for: the file's AY-3-8910's, or
-// the SSG's.
+// Whose clock the writes converted were made for: the file's AY-3-8910's, the
+// SSG's, or the SN76489's.
 function ownClockOrigin(result, settings) {
+  if (settings.sn76489) return "the SN76489's, from the file";
   return settings.ssg && result.ssgChip ? `the clock of the ${result.ssgChip}'s SSG` : "from the file";
 }
 
 // What a player plays: the outputs of one conversion, or one PSG file.
+// A conversion to another format than PSG plays its PSG files (result.played).
 function songOf(title, inputName, result, clockSource) {
+  const played = result.played ?? result.outputs;
   return {
     title,
-    names: result.outputs.map((output) => output.name),
-    chips: result.outputs.map((output) => output.bytes),
-    rolls: result.outputs.map((output) => output.roll),
+    names: played.map((output) => output.name),
+    chips: played.map((output) => output.bytes),
+    rolls: played.map((output) => output.roll),
     clock: result.clock || 0,
     chip: result.chip,
     estimate: FACTS.vgmSampleRate / result.framePeriod,
@@ -267,19 +287,22 @@ function showSong(section, file, result) {
   const figures = element("div", { class: "figures" });
   figures.append(player.rollsElement);
   section.append(element("p", {}, "A PSG file holds no frame rate: it plays at 50 Hz unless you choose 60."),
-    saveAsVgm(file), player.element, figures);
+    saveAsVgm(file.name, player), player.element, figures);
 }
 
-// "Save as VGM": the PSG file as a VGM file for VGM players, made by the
-// worker when asked (song.vgm for song.psg: an AY-3-8910 of 1,773,400 Hz at
-// 50 Hz, titled by the file's name), or the line that says why there is none.
-function saveAsVgm(file) {
+// "Save as VGM": the PSG files the card's player plays as a VGM file for VGM
+// players, made by the worker when asked, at the player's frame rate, for its
+// chip and its clock, as --to-vgm with --rate, --ym2149 and --clock writes it
+// (song.vgm for song.psg, titled by the name), or the line that says why
+// there is none.
+function saveAsVgm(name, player) {
   const line = element("p", { class: "save-vgm" });
   const button = element("button", { type: "button" }, "Save as VGM");
   const problem = element("span", { class: "failure", role: "status" });
   button.addEventListener("click", async () => {
     button.disabled = true;
-    const vgm = await ask({ type: "vgm", file });
+    const settings = { rate: player.rate, clock: player.clock, chip: player.chip.kind };
+    const vgm = await ask({ type: "vgm", name: name.replace(/^.*\//, ""), chips: player.song.chips, settings });
     button.disabled = false;
     problem.textContent = vgm.failure ? `No VGM file: ${vgm.failure}` : "";
     if (vgm.failure) return;

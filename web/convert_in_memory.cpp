@@ -38,6 +38,7 @@
 
 #include "core/conversion_state.h"
 #include "core/option_values.h"
+#include "convert/output_formats.h"
 #include "convert/output_names.h"
 #include "convert/pipeline.h"
 #include "convert/report.h"
@@ -52,6 +53,7 @@
 #include "played_chip.h"
 #include "vgm/sn76489_source.h"
 #include "vgm/ssg.h"
+#include "ym/gd3_names.h"
 
 namespace {
 
@@ -97,6 +99,8 @@ struct Conversion {
   std::string other_source;            // a log with no AY-3-8910: the chip an option converts, in a sentence
   std::string other_source_option;     // the page's option that converts it, or empty when the page has none
   std::vector<std::string> claimed;    // the outputs the header says the file writes, as the command line claims them
+  int sn76489_chips = 0;               // the SN76489s the header declares: 0, 1 or 2
+  ym::TagNames names;                  // the GD3 tag's English names, UTF-8; empty without a tag
 };
 
 // The outputs earlier files of the page write, and those files' names, as a
@@ -122,6 +126,7 @@ std::uint32_t ay_clock_of(const ConversionState& state) {
 // SSG's when the music starts (its periods are retuned to it), else the AY's.
 std::uint32_t clock_of(const ConversionState& state) {
   if (state.options.target_clock != 0) return state.options.target_clock;
+  if (state.source.kind == &vgm::kSn76489Kind) return vgm::sn_target_clock(state);
   if (state.ssg.kind == OpnKind::none) return ay_clock_of(state);
   const double ssg = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[0]);
   return static_cast<std::uint32_t>(std::lround(ssg));
@@ -140,6 +145,7 @@ constexpr std::uint8_t kPin26LowFlag = 0x10;
 
 PlayedChip chip_of(const ConversionState& state) {
   if (state.ssg.kind != OpnKind::none) return {ChipKind::ym2149, false, ChipOrigin::ssg};
+  if (state.source.kind == &vgm::kSn76489Kind) return {ChipKind::ay8910, false, ChipOrigin::sn76489};
   const std::span<const std::uint8_t> file(state.file_bytes);
   if (file.size() <= kChipFlagsField) return {};
   const std::uint64_t data_start = std::uint64_t{vgm::read_u32le(file, vgm::kDataOffsetField)} + vgm::kDataOffsetField;
@@ -183,6 +189,22 @@ bool claims_earlier_output(const ConversionState& state, const std::string& name
 }
 
 bool page_has_option(std::string_view name);
+
+// The SN76489s a header declares, for the card's choice of them, whatever
+// the source converted.
+int sn76489_chips_of(const ConversionState& state) {
+  const vgm::SnHeader header = vgm::read_sn_header(state);
+  if (header.clocks[0] == 0) return 0;
+  return header.two_chips ? 2 : 1;
+}
+
+// The clock the log's writes of the chip converted sound at: an SN76489's
+// own (its writes are made for the target AY's), else the source's.
+std::uint32_t log_clock_of(ConversionState& state) {
+  if (state.header.size() < vgm::kHeaderSize) return 0;
+  if (state.source.kind == &vgm::kSn76489Kind) return vgm::read_sn_header(state).clocks[0];
+  return static_cast<std::uint32_t>(std::lround(retune_clocks(state).source));
+}
 
 // A log with no AY-3-8910 whose header names a chip an option converts, as
 // the report's hint line says: the sentence for the card, and the page's
@@ -267,7 +289,9 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
   last.clock = clock_of(state);
-  last.log_clock = state.header.size() < vgm::kHeaderSize ? 0 : static_cast<std::uint32_t>(std::lround(retune_clocks(state).source));
+  last.log_clock = log_clock_of(state);
+  if (state.header.size() >= vgm::kHeaderSize) last.sn76489_chips = sn76489_chips_of(state);
+  last.names = ym::tag_names(state.file_bytes).value_or(ym::TagNames{});
   last.chip = chip_of(state);
   last.estimate = state.frame_period;
   if (rate > 0.0) {
@@ -317,6 +341,9 @@ struct PageOptions {
   double ssg = 0.0;
   double clock = 0.0;  // Hz to retune the periods for; 0: the file's own
   double compact = 0.0;
+  double sn76489 = 0.0;           // --sn76489
+  double sn_noise_own_chip = 0.0; // with sn76489: --sn-noise=own-chip
+  double format = 0.0;            // the place of --format's name in output_format_names()
 };
 
 struct PageOption {
@@ -324,18 +351,32 @@ struct PageOption {
   double PageOptions::*field;
 };
 
-constexpr std::array<PageOption, 5> kPageOptions{{
+constexpr std::array<PageOption, 8> kPageOptions{{
     {"keepTime", &PageOptions::keep_time},  // --keep-time
     {"rate", &PageOptions::rate},           // --rate
     {"ssg", &PageOptions::ssg},             // --ssg
     {"clock", &PageOptions::clock},         // --clock
     {"compact", &PageOptions::compact},     // --compact
+    {"sn76489", &PageOptions::sn76489},     // --sn76489
+    {"snNoiseOwnChip", &PageOptions::sn_noise_own_chip},  // --sn-noise=own-chip
+    {"format", &PageOptions::format},       // --format
 }};
 
 PageOptions next_options;
 
 bool page_has_option(std::string_view name) {
   return std::any_of(kPageOptions.begin(), kPageOptions.end(), [&](const PageOption& option) { return option.name == name; });
+}
+
+// What the command line refuses to combine: one source at a time, and the
+// compact stream only in PSG files; and a format it has.
+bool valid_combination(const PageOptions& page) {
+  const std::size_t formats = output_format_names().size();
+  if (!(page.format >= 0.0 && page.format < static_cast<double>(formats) && page.format == std::floor(page.format))) {
+    return false;
+  }
+  if (page.sn76489 != 0.0 && page.ssg != 0.0) return false;
+  return page.compact == 0.0 || page.format == 0.0;
 }
 
 ConversionOptions conversion_options(const PageOptions& page) {
@@ -345,6 +386,9 @@ ConversionOptions conversion_options(const PageOptions& page) {
   options.ssg = page.ssg != 0.0;
   options.target_clock = static_cast<std::uint32_t>(page.clock);
   options.psg_encoding = page.compact != 0.0 ? PsgEncoding::compact : PsgEncoding::plain;
+  options.sn76489 = page.sn76489 != 0.0;
+  options.sn_noise_own_chip = options.sn76489 && page.sn_noise_own_chip != 0.0;
+  options.output_format = output_format_names().at(static_cast<std::size_t>(page.format));
   return options;
 }
 
@@ -354,9 +398,11 @@ extern "C" {
 
 // The options of the next conversion, one by one: td_options_reset, then
 // td_option with each option's name (size bytes of UTF-8) and value, as the
-// page's settings name them: keepTime, ssg and compact 1 or 0 (--keep-time,
-// --ssg, --compact), rate the Hz to slice at or 0 for the estimate (--rate),
-// clock the Hz to retune the periods for or 0 for the file's own (--clock).
+// page's settings name them: keepTime, ssg, compact, sn76489 and
+// snNoiseOwnChip 1 or 0 (--keep-time, --ssg, --compact, --sn76489,
+// --sn-noise=own-chip), rate the Hz to slice at or 0 for the estimate
+// (--rate), clock the Hz to retune the periods for or 0 for the file's own
+// (--clock), format the place of --format's name among the facts' formats.
 // td_option gives 0 for a name it does not know.
 void td_options_reset() { next_options = PageOptions{}; }
 
@@ -370,10 +416,12 @@ int td_option(const char* name, std::size_t size, double value) {
 }
 
 // Converts with the options set. Returns the exit status, or -1 for a rate
-// --rate or a clock --clock refuses.
+// --rate or a clock --clock refuses, or options the command line refuses together.
 int td_convert(const std::uint8_t* data, std::size_t size, const char* name) {
   last = Conversion{};
-  if (!valid_rate(next_options.rate) || !valid_clock(next_options.clock)) return last.status = -1;
+  if (!valid_rate(next_options.rate) || !valid_clock(next_options.clock) || !valid_combination(next_options)) {
+    return last.status = -1;
+  }
   last.status = convert_guarded({data, size}, name, conversion_options(next_options));
   std::fflush(stdout);
   return last.status;
@@ -403,6 +451,13 @@ std::uint32_t td_clock() { return last.clock; }
 std::uint32_t td_log_clock() { return last.log_clock; }
 // The OPN chip whose SSG the file holds, as --ssg names it, or "".
 const char* td_ssg_chip() { return last.ssg_chip.c_str(); }
+// The SN76489s the header declares: 0, 1 or 2.
+int td_sn76489_chips() { return last.sn76489_chips; }
+// The GD3 tag's English title, game, system and author (UTF-8), "" without a tag.
+const char* td_song_title() { return last.names.title.c_str(); }
+const char* td_song_game() { return last.names.game.c_str(); }
+const char* td_song_system() { return last.names.system.c_str(); }
+const char* td_song_author() { return last.names.author.c_str(); }
 // The chip the PSG files are for: 0 the AY-3-8910, 1 the YM2149; its pin 26
 // low; named by nothing (0), the header (1), or as the SSG of an OPN chip (2).
 int td_chip_kind() { return static_cast<int>(last.chip.kind); }

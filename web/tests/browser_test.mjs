@@ -17,6 +17,7 @@ import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { checkPlayers, damagedPsgs, duetCommands, DUET_CLOCK } from "./player_test.mjs";
 import { checkFirstContact, checkLayout } from "./first_contact_test.mjs";
+import { checkSettings } from "./settings_test.mjs";
 
 const [zipPath, linuxBuild, screenshotPath] = process.argv.slice(2).map((p) => path.resolve(p));
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -835,6 +836,8 @@ check(`"Download all" then holds the compact files`, () => {
   }
 });
 
+await checkSettings({ page, check, linuxBuild, work, vgm, linkBytes, inputs });
+check("the page reported no error with the source, the format and Save as VGM", () => assert.deepEqual(pageErrors, []));
 await checkFirstContact({ page, check, linuxBuild, work, vgm, commandLine, linkBytes, inputs });
 check("the page reported no error with the first files of a new user", () => assert.deepEqual(pageErrors, []));
 await checkLayout({ page, check }, 1280, 800);

@@ -46,7 +46,7 @@ export async function checkFirstContact({ page, check, linuxBuild, work, vgm, co
     return listing.split("\n").includes(name);
   };
 
-  // A log with no AY-3-8910: the SSG of a YM2203 (chosen in one click), and an SN76489 (not offered by the page yet).
+  // A log with no AY-3-8910: the SSG of a YM2203 (chosen in one click), and an SN76489.
   const ssgWrites = [];
   for (let frame = 0; frame < 50; frame++) ssgWrites.push(0x55, 0, frame, 0x55, 7, 0x3e, 0x55, 8, 15, 0x62);
   write("no ay.vgm", vgm(ssgWrites, { clock: 0, ym2203Clock: 3993600 }));
@@ -75,11 +75,11 @@ export async function checkFirstContact({ page, check, linuxBuild, work, vgm, co
     assert.deepEqual(afterClick.notices, []);
     assert.ok(ssgInZip);
   });
-  check("an SN76489 log says so in the hint line's words, without a button while the page cannot convert it", () => {
+  check("an SN76489 log says so in the hint line's words, with the button that converts it", () => {
     assert.equal(snOnly.state, "no-ay");
     assert.match(snOnly.notices[0], /^This log has no AY-3-8910; it has an SN76489: /);
     assert.ok(snOnly.notices[0].includes(hint(commandLine("sn only.vgm").report)), snOnly.notices[0]);
-    assert.equal(snOnly.button, null);
+    assert.equal(snOnly.button, "Convert the SN76489");
   });
 
   // Bad input: a sentence each, and a good file converts after them.
