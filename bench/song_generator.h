@@ -44,10 +44,10 @@ inline void write_sn_frame(VgmBuilder& vgm, std::mt19937& random, bool dual) {
     const auto value = static_cast<std::uint8_t>(random());
     const auto put = [&](std::uint8_t byte) { second ? vgm.sn2(byte) : vgm.sn(byte); };
     if (random() % 2 == 0 && voice < 3) {
-      put(static_cast<std::uint8_t>(0x80U | voice << 5U | (value & 0x0FU)));
+      put(static_cast<std::uint8_t>(0x80U | unsigned{voice} << 5U | (value & 0x0FU)));
       put(static_cast<std::uint8_t>(value >> 2U));
     } else {
-      put(static_cast<std::uint8_t>(0x90U | voice << 5U | (value & 0x0FU)));
+      put(static_cast<std::uint8_t>(0x90U | unsigned{voice} << 5U | (value & 0x0FU)));
     }
   }
   if (random() % 8 == 0) vgm.write(8, static_cast<std::uint8_t>(random() & 15));  // an AY-3-8910

@@ -67,14 +67,31 @@ void put_string(OutputSink& sink, const std::string& text) {
   sink.put(std::array<std::uint8_t, 1>{0});
 }
 
-// Every frame's value of one register, a buffer at a time.
-void put_column(OutputSink& sink, std::span<const ChipFrames::Frame> frames, std::size_t reg) {
+// count bytes of value, in pieces a sink's size_t holds on every platform.
+void put_many(OutputSink& sink, std::uint8_t value, std::uint64_t count) {
+  constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  for (; count > 0; count -= std::min(count, kPiece)) {
+    sink.put_repeated(value, static_cast<std::size_t>(std::min(count, kPiece)));
+  }
+}
+
+// Every frame's value of one register, a buffer at a time; a gap's frames
+// repeat the value of the frame before it, R13 aside.
+void put_column(OutputSink& sink, const ChipFrames& chip, std::size_t reg) {
   constexpr std::size_t kBlock = 4096;
-  for (std::size_t from = 0; from < frames.size(); from += kBlock) {
-    const std::size_t count = std::min(kBlock, frames.size() - from);
-    std::uint8_t* out = sink.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = frames[from + i][reg];
-    sink.commit(count);
+  const std::span<const ChipFrames::Frame> frames = chip.frames();
+  const std::span<const ChipFrames::Gap> gaps = chip.gaps();
+  std::size_t gap = 0;
+  for (std::size_t from = 0; from < frames.size();) {
+    const std::size_t to = std::min({frames.size(), from + kBlock, gap < gaps.size() ? gaps[gap].after + 1 : SIZE_MAX});
+    std::uint8_t* out = sink.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) out[i - from] = frames[i][reg];
+    sink.commit(to - from);
+    if (gap < gaps.size() && gaps[gap].after + 1 == to) {
+      put_many(sink, reg == kEnvelopeShape ? kShapeKept : frames[to - 1][reg], gaps[gap].frames);
+      ++gap;
+    }
+    from = to;
   }
 }
 
@@ -90,8 +107,8 @@ void put_file(OutputSink& sink, const ChipFrames& frames, const SongFacts& facts
   put_string(sink, names.title);
   put_string(sink, names.author);
   put_string(sink, names.comment);
-  for (std::size_t reg = 0; reg < kGathered; ++reg) put_column(sink, frames.frames(), reg);
-  sink.put_repeated(0, static_cast<std::size_t>(frames.frame_count() * (kRegisters - kGathered)));
+  for (std::size_t reg = 0; reg < kGathered; ++reg) put_column(sink, frames, reg);
+  put_many(sink, 0, frames.frame_count() * (kRegisters - kGathered));
   put_text(sink, "End!");
 }
 

@@ -51,11 +51,12 @@ void ChipFrames::close_frames(std::uint64_t count) {
     Frame frame = values_;
     frame[kEnvelopeShape] = shape;
     frames_.push_back(frame);
-    frame[kEnvelopeShape] = kShapeKept;
-    frames_.insert(frames_.end(), static_cast<std::size_t>(count - 1), frame);
+    if (count > 1) gaps_.push_back({frames_.size() - 1, count - 1});
+    frame_count_ += count;
   } catch (const std::bad_alloc&) {
     failure_ = Failure::out_of_memory;
     frames_ = {};
+    gaps_ = {};
   }
 }
 

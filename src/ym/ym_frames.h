@@ -2,7 +2,10 @@
 // One chip's frames as a YM file holds them: every register's value at the
 // end of each frame, gathered frame by frame until the frame count is known,
 // and handed out register by register, in the order the file interleaves
-// them.
+// them. The frames without writes that follow a frame are kept as a count:
+// they repeat its values, R13 aside, so that memory follows the frames the
+// slicer hands over, not the song's length (a sparse log of 4 MB can span
+// hundreds of millions of frames).
 
 #include <array>
 #include <cstddef>
@@ -35,13 +38,20 @@ class ChipFrames {
   // Closes the last frame: call once, after the walk.
   void finish();
 
-  std::uint64_t frame_count() const { return frames_.size(); }
+  std::uint64_t frame_count() const { return frame_count_; }
   std::uint64_t loop_frame() const { return loop_frame_; }
   std::uint64_t restarts_lost_frames() const { return frames_rewriting_shape_; }
   Failure failure() const { return failure_; }
   using Frame = std::array<std::uint8_t, kGathered>;
-  // Every frame's R0 to R13.
+  // The frames after frames()[after] that repeat it, R13 as kShapeKept.
+  struct Gap {
+    std::size_t after;
+    std::uint64_t frames;
+  };
+  // R0 to R13 of every frame the slicer handed over, and the gaps between
+  // them, in order.
   std::span<const Frame> frames() const { return frames_; }
+  std::span<const Gap> gaps() const { return gaps_; }
 
  private:
   void close_frames(std::uint64_t count);
@@ -51,6 +61,8 @@ class ChipFrames {
   // where register by register it costs fourteen; a --format=ym run of the
   // bench files is about 10% faster for it (bench/README.md).
   std::vector<Frame> frames_;
+  std::vector<Gap> gaps_;
+  std::uint64_t frame_count_ = 0;
   // The values at the end of the frame in progress; 0 for a register not
   // yet written, as a chip's registers are after a reset.
   Frame values_{};
