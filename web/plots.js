@@ -103,16 +103,17 @@ function plotWaits(histogram, framePeriod, fileName) {
     plot.append(svg("text", { class: "tick", x: x(tick), y: height - bottom + 16, "text-anchor": "middle" }, String(tick)));
   }
   plot.append(svg("text", { class: "axis-label", x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle" },
-    `interval between frames, in samples at ${FACTS.vgmSampleRate} Hz`));
+    width < 480 ? `interval, in samples at ${FACTS.vgmSampleRate} Hz` : `interval between frames, in samples at ${FACTS.vgmSampleRate} Hz`));
   plot.append(svg("text", { class: "tick", x: left - 6, y: y(maxCount) + 4, "text-anchor": "end" }, maxCount.toLocaleString("en")));
   plot.append(svg("text", { class: "tick", x: left - 6, y: height - bottom, "text-anchor": "end" }, logarithmic ? "1" : "0"));
   plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, logarithmic ? "count (log scale)" : "count"));
-  for (const { samples, label } of referencePeriods()) {
+  referencePeriods().forEach(({ samples, label }, i) => {
     plot.append(svg("line", { class: "reference", x1: x(samples), y1: top, x2: x(samples), y2: height - bottom }));
-    // Left of their lines: the estimate's label stands to the right of its own.
-    plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10, "text-anchor": "end" }, label));
-  }
+    // Left of their lines, one below the other, as their lines stand close:
+    // the estimate's label stands to the right of its own.
+    plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10 + 14 * i, "text-anchor": "end" }, label));
+  });
   // The estimate behind the bars, so that a bar at the estimate stays
   // visible, with a marker above the plot.
   if (estimated) {

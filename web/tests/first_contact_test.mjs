@@ -188,8 +188,9 @@ export async function checkLayout({ page, check }, width, height) {
         const box = input.getBoundingClientRect(), label = input.labels[0].getBoundingClientRect();
         return { name: input.labels[0].textContent, gap: label.left - box.right, rise: Math.abs(label.top + label.height / 2 - (box.top + box.height / 2)) };
       }).filter(({ gap, rise }) => gap < 0 || gap > 16 || rise > 12);
+    const contentWidth = (node) => node.clientWidth - parseFloat(getComputedStyle(node).paddingLeft) - parseFloat(getComputedStyle(node).paddingRight);
     const rolls = [...document.querySelectorAll(".result")].filter((node) => node.querySelector(".roll-canvas")).map((node) =>
-      node.querySelector(".roll-canvas").getBoundingClientRect().width / node.querySelector(".conversion").getBoundingClientRect().width);
+      node.querySelector(".roll-canvas").getBoundingClientRect().width / contentWidth(node));
     return { overflow: document.documentElement.scrollWidth - screen, tooWide: tooWide.slice(0, 5),
       smallest: Math.min(...chartText), texts: chartText.length, apart, narrowestRoll: Math.min(...rolls) };
   });
