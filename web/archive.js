@@ -9,14 +9,15 @@ const archiveButton = document.getElementById("download-all");
 const shownPsgs = new Map();  // a file's section: the PSG files it shows, [{ name, bytes }]
 
 function showInArchive(section, outputs) {
-  shownPsgs.set(section, outputs);
+  if (outputs) shownPsgs.set(section, outputs);
+  else shownPsgs.delete(section);
   archiveButton.hidden = ![...shownPsgs.values()].some((psgs) => psgs.length);
 }
 
-// In the order the files came: the page shows the latest first.
+// In the order the files came, as the page shows them.
 function archiveOfAll() {
   const files = {};
-  for (const section of [...document.querySelectorAll(".result")].reverse()) {
+  for (const section of document.querySelectorAll(".result")) {
     for (const { name, bytes } of shownPsgs.get(section) ?? []) files[name] ??= bytes;
   }
   return fflate.zipSync(files);

@@ -33,10 +33,12 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/conversion_state.h"
 #include "core/option_values.h"
+#include "convert/output_formats.h"
 #include "convert/output_names.h"
 #include "convert/pipeline.h"
 #include "convert/report.h"
@@ -47,8 +49,11 @@
 #include "slicer/timing_figures.h"
 #include "estimate/estimator.h"
 #include "vgm/header.h"
+#include "file_notes.h"
 #include "played_chip.h"
+#include "vgm/sn76489_source.h"
 #include "vgm/ssg.h"
+#include "ym/gd3_names.h"
 
 namespace {
 
@@ -89,7 +94,19 @@ struct Conversion {
   std::array<ModeTiming, 2> modes;
   std::array<std::int32_t, 2> loop_frames{-1, -1};
   std::vector<double> profile_values;  // [mode][chip][lowest, highest][column]
+  std::string not_vgm_note;            // what a file that is no VGM log seems to be, and what to do
+  std::string walk_note;               // where the walk stopped before the end of the data, or empty
+  std::string other_source;            // a log with no AY-3-8910: the chip an option converts, in a sentence
+  std::string other_source_option;     // the page's option that converts it, or empty when the page has none
+  std::vector<std::string> claimed;    // the outputs the header says the file writes, as the command line claims them
+  int sn76489_chips = 0;               // the SN76489s the header declares: 0, 1 or 2
+  ym::TagNames names;                  // the GD3 tag's English names, UTF-8; empty without a tag
 };
+
+// The outputs earlier files of the page write, and those files' names, as a
+// run of the command line claims them: a later file that would write one
+// fails with the command line's line.
+std::vector<std::pair<std::string, std::string>> earlier_claims;
 
 Conversion last;
 
@@ -109,6 +126,7 @@ std::uint32_t ay_clock_of(const ConversionState& state) {
 // SSG's when the music starts (its periods are retuned to it), else the AY's.
 std::uint32_t clock_of(const ConversionState& state) {
   if (state.options.target_clock != 0) return state.options.target_clock;
+  if (state.source.kind == &vgm::kSn76489Kind) return vgm::sn_target_clock(state);
   if (state.ssg.kind == OpnKind::none) return ay_clock_of(state);
   const double ssg = vgm::ssg_clock(state.ssg.kind, state.ssg.chip_clock, state.ssg.start_select[0]);
   return static_cast<std::uint32_t>(std::lround(ssg));
@@ -127,6 +145,7 @@ constexpr std::uint8_t kPin26LowFlag = 0x10;
 
 PlayedChip chip_of(const ConversionState& state) {
   if (state.ssg.kind != OpnKind::none) return {ChipKind::ym2149, false, ChipOrigin::ssg};
+  if (state.source.kind == &vgm::kSn76489Kind) return {ChipKind::ay8910, false, ChipOrigin::sn76489};
   const std::span<const std::uint8_t> file(state.file_bytes);
   if (file.size() <= kChipFlagsField) return {};
   const std::uint64_t data_start = std::uint64_t{vgm::read_u32le(file, vgm::kDataOffsetField)} + vgm::kDataOffsetField;
@@ -150,6 +169,56 @@ std::string ssg_chip_of(ConversionState& state) {
   state.ssg = ssg;
   state.dual = dual;
   return name;
+}
+
+// As the command line claims a file's outputs once its header is read: the
+// first of them an earlier file writes fails this one, with the line that
+// names both.
+bool claims_earlier_output(const ConversionState& state, const std::string& name) {
+  const auto names = output_names(state);
+  last.claimed.assign(names.begin(), names.end());
+  for (const std::string& output : last.claimed) {
+    for (const auto& [claimed, earlier] : earlier_claims) {
+      if (claimed != output || earlier == name) continue;
+      print_same_output(name, output, earlier);
+      last.claimed.clear();  // a file that fails so claims nothing
+      return true;
+    }
+  }
+  return false;
+}
+
+bool page_has_option(std::string_view name);
+
+// The SN76489s a header declares, for the card's choice of them, whatever
+// the source converted.
+int sn76489_chips_of(const ConversionState& state) {
+  const vgm::SnHeader header = vgm::read_sn_header(state);
+  if (header.clocks[0] == 0) return 0;
+  return header.two_chips ? 2 : 1;
+}
+
+// The clock the log's writes of the chip converted sound at: an SN76489's
+// own (its writes are made for the target AY's), else the source's.
+std::uint32_t log_clock_of(ConversionState& state) {
+  if (state.header.size() < vgm::kHeaderSize) return 0;
+  if (state.source.kind == &vgm::kSn76489Kind) return vgm::read_sn_header(state).clocks[0];
+  return static_cast<std::uint32_t>(std::lround(retune_clocks(state).source));
+}
+
+// A log with no AY-3-8910 whose header names a chip an option converts, as
+// the report's hint line says: the sentence for the card, and the page's
+// option for it when the page has one.
+void find_other_source(const ConversionState& state) {
+  if (state.ssg.kind != OpnKind::none || state.source.kind == &vgm::kSn76489Kind || state.ay_clock != 0) return;
+  if (!last.ssg_chip.empty()) {
+    last.other_source = ssg_source_sentence(last.ssg_chip);
+    last.other_source_option = "ssg";
+  } else if (vgm::read_sn_header(state).clocks[0] != 0) {
+    last.other_source = sn76489_source_sentence();
+    last.other_source_option = "sn76489";
+  }
+  if (!page_has_option(last.other_source_option)) last.other_source_option.clear();
 }
 
 // The frame each chip's loop mark went to: the player loops there, whatever
@@ -209,13 +278,20 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   // the command line names a file it found in a folder; a file's own name
   // holds no '/', and the rule names it as the command line names a file given.
   build_output_names_in_folder(state, last.outputs_named_from);
+  if (!read_header(state)) {
+    last.not_vgm_note = not_vgm_note(state.file_bytes, loaded.gzip);
+  } else if (claims_earlier_output(state, name)) {
+    return 1;
+  }
   IntervalHistogram histogram;
   ByteArrayOutputs outputs;
   const int status = convert_loaded(state, outputs, histogram);
   keep_histogram(histogram);
   last.frame_period = state.frame_period;
   last.clock = clock_of(state);
-  last.log_clock = state.header.size() < vgm::kHeaderSize ? 0 : static_cast<std::uint32_t>(std::lround(retune_clocks(state).source));
+  last.log_clock = log_clock_of(state);
+  if (state.header.size() >= vgm::kHeaderSize) last.sn76489_chips = sn76489_chips_of(state);
+  last.names = ym::tag_names(state.file_bytes).value_or(ym::TagNames{});
   last.chip = chip_of(state);
   last.estimate = state.frame_period;
   if (rate > 0.0) {
@@ -227,6 +303,9 @@ int convert(std::span<const std::uint8_t> file, const std::string& name, const C
   last.outputs = outputs.take();
   if (status == 0) {
     last.ssg_chip = ssg_chip_of(state);
+    find_other_source(state);
+    IntervalHistogram walked;
+    last.walk_note = walk_stop_note(state, collect_intervals(state, walked));
     find_loop_frames(state);
     measure_both_modes(state);
     if (state.file_bytes.size() <= kLargestLogKept) last.log.assign(state.file_bytes.begin(), state.file_bytes.end());
@@ -262,6 +341,9 @@ struct PageOptions {
   double ssg = 0.0;
   double clock = 0.0;  // Hz to retune the periods for; 0: the file's own
   double compact = 0.0;
+  double sn76489 = 0.0;           // --sn76489
+  double sn_noise_own_chip = 0.0; // with sn76489: --sn-noise=own-chip
+  double format = 0.0;            // the place of --format's name in output_format_names()
 };
 
 struct PageOption {
@@ -269,15 +351,33 @@ struct PageOption {
   double PageOptions::*field;
 };
 
-constexpr std::array<PageOption, 5> kPageOptions{{
+constexpr std::array<PageOption, 8> kPageOptions{{
     {"keepTime", &PageOptions::keep_time},  // --keep-time
     {"rate", &PageOptions::rate},           // --rate
     {"ssg", &PageOptions::ssg},             // --ssg
     {"clock", &PageOptions::clock},         // --clock
     {"compact", &PageOptions::compact},     // --compact
+    {"sn76489", &PageOptions::sn76489},     // --sn76489
+    {"snNoiseOwnChip", &PageOptions::sn_noise_own_chip},  // --sn-noise=own-chip
+    {"format", &PageOptions::format},       // --format
 }};
 
 PageOptions next_options;
+
+bool page_has_option(std::string_view name) {
+  return std::any_of(kPageOptions.begin(), kPageOptions.end(), [&](const PageOption& option) { return option.name == name; });
+}
+
+// What the command line refuses to combine: one source at a time, and the
+// compact stream only in PSG files; and a format it has.
+bool valid_combination(const PageOptions& page) {
+  const std::size_t formats = output_format_names().size();
+  if (!(page.format >= 0.0 && page.format < static_cast<double>(formats) && page.format == std::floor(page.format))) {
+    return false;
+  }
+  if (page.sn76489 != 0.0 && page.ssg != 0.0) return false;
+  return page.compact == 0.0 || page.format == 0.0;
+}
 
 ConversionOptions conversion_options(const PageOptions& page) {
   ConversionOptions options;
@@ -286,6 +386,9 @@ ConversionOptions conversion_options(const PageOptions& page) {
   options.ssg = page.ssg != 0.0;
   options.target_clock = static_cast<std::uint32_t>(page.clock);
   options.psg_encoding = page.compact != 0.0 ? PsgEncoding::compact : PsgEncoding::plain;
+  options.sn76489 = page.sn76489 != 0.0;
+  options.sn_noise_own_chip = options.sn76489 && page.sn_noise_own_chip != 0.0;
+  options.output_format = output_format_names().at(static_cast<std::size_t>(page.format));
   return options;
 }
 
@@ -295,9 +398,11 @@ extern "C" {
 
 // The options of the next conversion, one by one: td_options_reset, then
 // td_option with each option's name (size bytes of UTF-8) and value, as the
-// page's settings name them: keepTime, ssg and compact 1 or 0 (--keep-time,
-// --ssg, --compact), rate the Hz to slice at or 0 for the estimate (--rate),
-// clock the Hz to retune the periods for or 0 for the file's own (--clock).
+// page's settings name them: keepTime, ssg, compact, sn76489 and
+// snNoiseOwnChip 1 or 0 (--keep-time, --ssg, --compact, --sn76489,
+// --sn-noise=own-chip), rate the Hz to slice at or 0 for the estimate
+// (--rate), clock the Hz to retune the periods for or 0 for the file's own
+// (--clock), format the place of --format's name among the facts' formats.
 // td_option gives 0 for a name it does not know.
 void td_options_reset() { next_options = PageOptions{}; }
 
@@ -311,10 +416,12 @@ int td_option(const char* name, std::size_t size, double value) {
 }
 
 // Converts with the options set. Returns the exit status, or -1 for a rate
-// --rate or a clock --clock refuses.
+// --rate or a clock --clock refuses, or options the command line refuses together.
 int td_convert(const std::uint8_t* data, std::size_t size, const char* name) {
   last = Conversion{};
-  if (!valid_rate(next_options.rate) || !valid_clock(next_options.clock)) return last.status = -1;
+  if (!valid_rate(next_options.rate) || !valid_clock(next_options.clock) || !valid_combination(next_options)) {
+    return last.status = -1;
+  }
   last.status = convert_guarded({data, size}, name, conversion_options(next_options));
   std::fflush(stdout);
   return last.status;
@@ -344,6 +451,13 @@ std::uint32_t td_clock() { return last.clock; }
 std::uint32_t td_log_clock() { return last.log_clock; }
 // The OPN chip whose SSG the file holds, as --ssg names it, or "".
 const char* td_ssg_chip() { return last.ssg_chip.c_str(); }
+// The SN76489s the header declares: 0, 1 or 2.
+int td_sn76489_chips() { return last.sn76489_chips; }
+// The GD3 tag's English title, game, system and author (UTF-8), "" without a tag.
+const char* td_song_title() { return last.names.title.c_str(); }
+const char* td_song_game() { return last.names.game.c_str(); }
+const char* td_song_system() { return last.names.system.c_str(); }
+const char* td_song_author() { return last.names.author.c_str(); }
 // The chip the PSG files are for: 0 the AY-3-8910, 1 the YM2149; its pin 26
 // low; named by nothing (0), the header (1), or as the SSG of an OPN chip (2).
 int td_chip_kind() { return static_cast<int>(last.chip.kind); }
@@ -380,6 +494,23 @@ double td_log_samples() { return static_cast<double>(last.modes[0].figures.log_s
 // landing (samples) of each column, NaN where no write was logged.
 std::size_t td_profile_columns() { return last.profile_values.empty() ? 0 : kProfileColumns; }
 const double* td_profile() { return last.profile_values.data(); }
+
+// Sentences for the file's card: what a file that is no VGM log seems to
+// be; where the walk stopped before the end of the log's data; the chip a
+// log with no AY-3-8910 holds, and the page's option that converts it (""
+// when the page has none yet). Each "" when it does not apply.
+const char* td_not_vgm_note() { return last.not_vgm_note.c_str(); }
+const char* td_walk_note() { return last.walk_note.c_str(); }
+const char* td_other_source() { return last.other_source.c_str(); }
+const char* td_other_source_option() { return last.other_source_option.c_str(); }
+
+// The outputs the page's earlier files write: td_claims_reset, then
+// td_claim for each output with the file that writes it (UTF-8, ending in
+// a zero byte). After a conversion, the outputs it claimed, by index.
+void td_claims_reset() { earlier_claims.clear(); }
+void td_claim(const char* output, const char* earlier) { earlier_claims.emplace_back(output, earlier); }
+std::size_t td_claimed_count() { return last.claimed.size(); }
+const char* td_claimed_name(std::size_t i) { return last.claimed.at(i).c_str(); }
 
 void td_release() { last = Conversion{}; }
 

@@ -2,11 +2,13 @@
 // of its sample counts, the clock a PSG plays at when nothing names one, the
 // frame periods of the television standards, the machines of --clock, the
 // chip kinds and origins by the numbers the module uses, the endings of the
-// names of VGM logs and of PSG files, and the rate of a saved WAV file. One JSON text, read once when the page starts.
+// names of VGM logs and of PSG files, the output formats, and the rate of a
+// saved WAV file. One JSON text, read once when the page starts.
 
 #include <string>
 #include <string_view>
 
+#include "convert/output_formats.h"
 #include "core/machines.h"
 #include "core/sample_rate.h"
 #include "io/vgm_names.h"
@@ -38,13 +40,21 @@ std::string television_periods() {
   });
 }
 
+// Each output format by its --format name, with the ending of its files'
+// names, in the order the module's format option counts them.
+std::string formats() {
+  return list_of(output_format_names(), [](std::string_view name) {
+    return "{\"name\":" + quoted(name) + ",\"ending\":" + quoted(output_format_named(name)->extension) + "}";
+  });
+}
+
 std::string facts() {
   return "{\"vgmSampleRate\":" + std::to_string(kVgmSamplesPerSecond) +
          ",\"defaultClock\":" + std::to_string(kDefaultAyClock) +
          ",\"wavRate\":" + std::to_string(player::RenderSettings{}.audio_rate) +
          ",\"psgEnding\":" + quoted(psg::kFormat.extension) + ",\"televisionPeriods\":" + television_periods() +
          ",\"machines\":" + machines() + ",\"chipKinds\":" + list_of(kChipKindNames, quoted) +
-         ",\"chipOrigins\":" + list_of(kChipOriginNames, quoted) + ",\"vgmEndings\":" + list_of(kVgmEndings, quoted) +
+         ",\"chipOrigins\":" + list_of(kChipOriginNames, quoted) + ",\"vgmEndings\":" + list_of(kVgmEndings, quoted) + ",\"formats\":" + formats() +
          "}";
 }
 

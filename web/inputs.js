@@ -14,13 +14,42 @@ function hasVgmName(name) {
 }
 
 // A drop's entries are taken before anything is awaited: its items are gone
-// once the drop's event has ended. Rejects when a folder cannot be read.
+// once the drop's event has ended. Each folder is read by its entry and,
+// where that fails (Chromium refuses a page opened from file:// that way),
+// by its handle of the File System Access API; the files of the drop that
+// can be read are { inputs }, the folders that could not be, { unread }.
 async function droppedInputs(dataTransfer) {
-  const dropped = [...dataTransfer.items].filter((item) => item.kind === "file")
-    .map((item) => ({ entry: item.webkitGetAsEntry?.(), file: item.getAsFile() }));
-  const lists = await Promise.all(dropped.map(({ entry, file }) =>
-    entry?.isDirectory ? folderInputs(entry) : [{ file, path: file.name }]));
-  return lists.flat();
+  const dropped = [...dataTransfer.items].filter((item) => item.kind === "file").map((item) => ({
+    entry: item.webkitGetAsEntry?.(), file: item.getAsFile(), handle: item.getAsFileSystemHandle?.()?.catch(() => null),
+  }));
+  const inputs = [];
+  const unread = [];
+  for (const { entry, file, handle } of dropped) {
+    if (!entry?.isDirectory) {
+      if (file) inputs.push({ file, path: file.name });
+      continue;
+    }
+    const found = await folderInputs(entry).catch(() => null) ?? await handleInputs(await handle).catch(() => null);
+    if (found) inputs.push(...found);
+    else unread.push(entry.name);
+  }
+  return { inputs, unread };
+}
+
+// A folder by its handle, the files below it with their paths from its parent.
+async function handleInputs(folder) {
+  if (folder?.kind !== "directory") return null;
+  await converterFacts;
+  const found = [];
+  const pending = [[folder, folder.name]];
+  while (pending.length) {
+    const [directory, path] = pending.pop();
+    for await (const [name, handle] of directory.entries()) {
+      if (handle.kind === "directory") pending.push([handle, `${path}/${name}`]);
+      else if (hasVgmName(name)) found.push({ file: await handle.getFile(), path: `${path}/${name}` });
+    }
+  }
+  return inByteOrder(found);
 }
 
 // The files of the folder chooser (<input webkitdirectory>), which come with

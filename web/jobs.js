@@ -55,10 +55,11 @@ let FACTS = null;
 const converterFacts = ask({ type: "facts" }).then((facts) => (FACTS = facts));
 
 // The files waiting, each a run that ends in what came of it: "converted",
-// "failed" or "opened".
+// "failed", "opened", or "empty" (a log with no AY-3-8910, converted to a
+// PSG file of silence until its card's source is chosen).
 const fileJobs = [];
 let converting = null;
-const outcomes = { converted: 0, failed: 0, opened: 0 };
+const outcomes = { converted: 0, failed: 0, opened: 0, empty: 0 };
 
 // jobs: [{ name, run }], run() doing the file's job and resolving to its outcome.
 function queueFiles(jobs) {
@@ -78,14 +79,29 @@ async function runNextFile() {
   runNextFile();
 }
 
+// A card whose outcome changed with a setting (its source chosen), and a
+// page cleared of its cards.
+function changeOutcome(from, to) {
+  if (from === to) return;
+  outcomes[from]--;
+  outcomes[to]++;
+  showStatus();
+}
+
+function forgetOutcomes() {
+  for (const outcome of Object.keys(outcomes)) outcomes[outcome] = 0;
+  if (!converting && !fileJobs.length) statusLine.textContent = "No file yet.";
+}
+
 function showStatus() {
-  const { converted, failed, opened } = outcomes;
+  const { converted, failed, opened, empty } = outcomes;
   if (converting) {
     const waiting = fileJobs.length ? `, ${fileJobs.length} waiting` : "";
     statusLine.textContent = `Converting ${converting}${waiting}…`;
-  } else if (converted || failed || opened) {
+  } else if (converted || failed || opened || empty) {
     const counts = [`${converted} ${converted === 1 ? "file" : "files"} converted`];
     if (failed) counts.push(`${failed} failed`);
+    if (empty) counts.push(`${empty} with no AY-3-8910 (see ${empty === 1 ? "its card" : "their cards"})`);
     if (opened) counts.push(`${opened} PSG ${opened === 1 ? "file" : "files"} opened`);
     statusLine.textContent = `${counts.join(", ")}. Choose or drop more.`;
   }

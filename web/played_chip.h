@@ -8,8 +8,9 @@
 #include <string_view>
 
 enum class ChipKind : int { ay8910 = 0, ym2149 = 1 };
-// What names the chip: nothing, the VGM header, or the SSG of an OPN chip.
-enum class ChipOrigin : int { unnamed = 0, header = 1, ssg = 2 };
+// What names the chip: nothing, the VGM header, the SSG of an OPN chip, or
+// an SN76489 mapped onto an AY-3-8910's levels.
+enum class ChipOrigin : int { unnamed = 0, header = 1, ssg = 2, sn76489 = 3 };
 
 inline constexpr std::array<std::string_view, 2> kChipKindNames{"ay", "ym"};
-inline constexpr std::array<std::string_view, 3> kChipOriginNames{"none", "header", "ssg"};
+inline constexpr std::array<std::string_view, 4> kChipOriginNames{"none", "header", "ssg", "sn76489"};

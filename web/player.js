@@ -222,6 +222,7 @@ class Player {
     let source = "the file's header names none";
     if (!named) source = "a PSG file names no chip";
     else if (named.origin === "ssg") source = `the ${this.song.ssgChip}'s SSG is of the YM2149's kind`;
+    else if (named.origin === "sn76489") source = "the SN76489's voices are mapped onto its levels";
     else if (named.origin === "header") {
       source = `the file names the ${CHIP_NAMES[named.kind]}${named.kind === "ym" && named.pin26Low ? " with pin 26 low" : ""}`;
     }

@@ -6,6 +6,24 @@
 "use strict";
 
 const MODE_NAMES = ["default slicing", "keeping the log's time"];
+
+// A picture is drawn again at the width it is shown at, one unit of it a
+// CSS pixel, so that its text keeps its size (12 px) on every screen; until
+// it is shown, at this width.
+const DRAWN_WIDTH = 640;
+const shownWidths = new ResizeObserver((entries) => {
+  for (const { target } of entries) {
+    const width = Math.round(target.clientWidth);
+    const drawn = target.querySelector(":scope > svg");
+    if (width < 200 || !drawn || Number(drawn.getAttribute("viewBox").split(" ")[2]) === width) continue;
+    drawn.replaceWith(target.drawAt(width));
+  }
+});
+
+function drawAtShownWidth(figure, draw) {
+  figure.drawAt = draw;
+  shownWidths.observe(figure);
+}
 // The frame periods of NTSC and PAL, marked on the picture of the waits.
 function referencePeriods() {
   return FACTS.televisionPeriods.map(({ rate, samples }) => ({ samples, label: `${rate} Hz` }));
@@ -67,32 +85,35 @@ function plotWaits(histogram, framePeriod, fileName) {
   let minCount = maxCount;
   for (const [, count] of shown) minCount = Math.min(minCount, count);
   const logarithmic = maxCount / minCount >= 100;
-  const width = 640, height = 260, left = 56, right = 16, top = 22, bottom = 44;
+  const description = estimated
+    ? `Waits between frames in ${fileName}: the estimate is ${framePeriod.toFixed(1)} samples (${(FACTS.vgmSampleRate / framePeriod).toFixed(3)} Hz).`
+    : `Waits between frames in ${fileName}: no interval is common enough for an estimate.`;
+  const draw = (width) => {
+  const height = 260, left = 56, right = 16, top = 22, bottom = 44;
   const x = (samples) => left + (samples / largest) * (width - left - right);
   const y = (count) => {
     const share = logarithmic ? Math.log10(count) / Math.log10(maxCount || 10) : count / maxCount;
     return height - bottom - (Number.isFinite(share) ? share : 0) * (height - top - bottom);
   };
-  const description = estimated
-    ? `Waits between frames in ${fileName}: the estimate is ${framePeriod.toFixed(1)} samples (${(FACTS.vgmSampleRate / framePeriod).toFixed(3)} Hz).`
-    : `Waits between frames in ${fileName}: no interval is common enough for an estimate.`;
   const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
   plot.append(svg("line", { class: "axis", x1: left, y1: height - bottom, x2: width - right, y2: height - bottom }));
   plot.append(svg("line", { class: "axis", x1: left, y1: top, x2: left, y2: height - bottom }));
-  for (let tick = 0; tick <= largest; tick += largest > 3000 ? 1000 : 200) {
+  const tickStep = (largest > 3000 ? 1000 : 200) * (width < 480 ? 2 : 1);
+  for (let tick = 0; tick <= largest; tick += tickStep) {
     plot.append(svg("text", { class: "tick", x: x(tick), y: height - bottom + 16, "text-anchor": "middle" }, String(tick)));
   }
   plot.append(svg("text", { class: "axis-label", x: (left + width - right) / 2, y: height - 6, "text-anchor": "middle" },
-    `interval between frames, in samples at ${FACTS.vgmSampleRate} Hz`));
+    width < 480 ? `interval, in samples at ${FACTS.vgmSampleRate} Hz` : `interval between frames, in samples at ${FACTS.vgmSampleRate} Hz`));
   plot.append(svg("text", { class: "tick", x: left - 6, y: y(maxCount) + 4, "text-anchor": "end" }, maxCount.toLocaleString("en")));
   plot.append(svg("text", { class: "tick", x: left - 6, y: height - bottom, "text-anchor": "end" }, logarithmic ? "1" : "0"));
   plot.append(svg("text", { class: "axis-label", x: 14, y: (top + height - bottom) / 2, "text-anchor": "middle",
     transform: `rotate(-90 14 ${(top + height - bottom) / 2})` }, logarithmic ? "count (log scale)" : "count"));
-  for (const { samples, label } of referencePeriods()) {
+  referencePeriods().forEach(({ samples, label }, i) => {
     plot.append(svg("line", { class: "reference", x1: x(samples), y1: top, x2: x(samples), y2: height - bottom }));
-    // Left of their lines: the estimate's label stands to the right of its own.
-    plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10, "text-anchor": "end" }, label));
-  }
+    // Left of their lines, one below the other, as their lines stand close:
+    // the estimate's label stands to the right of its own.
+    plot.append(svg("text", { class: "reference-label", x: x(samples) - 3, y: top + 10 + 14 * i, "text-anchor": "end" }, label));
+  });
   // The estimate behind the bars, so that a bar at the estimate stays
   // visible, with a marker above the plot.
   if (estimated) {
@@ -106,7 +127,10 @@ function plotWaits(histogram, framePeriod, fileName) {
     bar.append(svg("title", {}, `${interval} samples: ${count.toLocaleString("en")} times`));
     plot.append(bar);
   }
-  figure.append(plot);
+  return plot;
+  };
+  figure.append(draw(DRAWN_WIDTH));
+  drawAtShownWidth(figure, draw);
   const caption = beyond ? ` ${beyond.toLocaleString("en")} longer ${beyond === 1 ? "interval is" : "intervals are"} not drawn.` : "";
   figure.append(element("figcaption", {}, description + caption));
   return figure;
@@ -128,7 +152,8 @@ function plotLandings(result, settings, fileName) {
   const summary = chips.map((chip, i) => `${chips.length > 1 ? `chip ${i + 1}: ` : ""}${chip.words}`).join(". ");
   const rateText = framed ? ` at ${(FACTS.vgmSampleRate / period).toFixed(3)} Hz` : "";
   const description = `When each write of ${fileName} plays against its time in the log, ${MODE_NAMES[mode]}${rateText}: ${summary}.`;
-  const width = 640, height = 260, left = 56, right = 16, top = 22, bottom = 44;
+  const draw = (width) => {
+  const height = 260, left = 56, right = 16, top = 22, bottom = 44;
   const plot = svg("svg", { viewBox: `0 0 ${width} ${height}`, role: "img", "aria-label": description });
   let largest = 1.5;
   if (framed) {
@@ -174,6 +199,9 @@ function plotLandings(result, settings, fileName) {
       chips.forEach((_, i) => plot.append(svg("text", { class: `legend ${LANDING_CHIPS[i]}`, x: left + 8 + i * 70, y: top - 6 }, `chip ${i + 1}`)));
     }
   }
-  figure.append(plot, element("figcaption", {}, description));
+  return plot;
+  };
+  figure.append(draw(DRAWN_WIDTH), element("figcaption", {}, description));
+  drawAtShownWidth(figure, draw);
   return figure;
 }

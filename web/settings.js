@@ -1,7 +1,8 @@
 // The settings of one file's conversion, as the command line's options: the
 // mode (--keep-time), the frame rate (--rate), the machine played on
-// (--clock), the compact stream (--compact) and, in a file that holds one,
-// the SSG of an OPN chip (--ssg).
+// (--clock), the compact stream (--compact), the files written (--format)
+// and, in a file that holds one, the SSG of an OPN chip (--ssg) or the
+// SN76489 (--sn76489) with the place of its noise (--sn-noise).
 // Each widget calls update(change) with what was chosen; what a change does
 // is the page flow's (app.js). A typed rate or clock is read by the engine,
 // by the command line's own rule, and refused with its words. Uses
@@ -18,9 +19,23 @@ function conversionSettings(settings, result, update) {
   box.append(element("legend", {}, "Convert with"));
   const clock = clockSetting(id, result, settings, update);
   box.append(modeSetting(id, settings, update), rateSetting(id, result, update), clock.setting);
-  box.append(compactSetting(id, settings, update));
-  if (result.ssgChip) box.append(chipSetting(id, settings, result.ssgChip, update));
-  return { box, showOwn: clock.showOwn };
+  const compact = compactSetting(id, settings, update);
+  box.append(compact, formatSetting(id, settings, update, compact.querySelector("input")));
+  if (result.ssgChip || result.snChips) box.append(sourceSetting(id, settings, result, update));
+  const noise = result.snChips ? snNoiseSetting(id, settings, result.snChips, update) : null;
+  if (noise) box.append(noise.setting);
+  const showOwn = (converted, chosen) => {
+    clock.showOwn(converted, chosen);
+    noise?.show(chosen);
+  };
+  return { box, showOwn };
+}
+
+// A radio button and its label, kept on one line.
+function choice(radio, name) {
+  const pair = element("span", { class: "choice" });
+  pair.append(radio, element("label", { for: radio.id }, name));
+  return pair;
 }
 
 // The compact stream, as --compact: the same sound in fewer bytes.
@@ -40,7 +55,7 @@ function modeSetting(id, settings, update) {
     const radio = element("input", { type: "radio", name: `${id}-mode`, id: `${id}-mode-${mode}`, value: String(mode) });
     radio.checked = settings.keepTime === (mode === 1);
     radio.addEventListener("change", () => update({ keepTime: mode === 1 }));
-    modes.append(radio, element("label", { for: radio.id }, name));
+    modes.append(choice(radio, name));
   });
   return modes;
 }
@@ -105,14 +120,64 @@ function clockSetting(id, result, settings, update) {
   return { setting, showOwn };
 }
 
-// The chip converted, as --ssg: the AY-3-8910 writes or the OPN chip's SSG.
-function chipSetting(id, settings, ssgChip, update) {
+// The chip converted: the AY-3-8910 writes, the OPN chip's SSG (as --ssg)
+// or the SN76489 (as --sn76489), one at a time, each named as the card's
+// player names what it plays.
+function sourceSetting(id, settings, result, update) {
   const setting = element("span", { class: "setting" });
-  [["AY-3-8910", false], [`the SSG of the ${ssgChip}`, true]].forEach(([name, ssg], i) => {
-    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i) });
-    radio.checked = settings.ssg === ssg;
-    radio.addEventListener("change", () => update({ ssg }));
-    setting.append(radio, element("label", { for: radio.id }, name));
+  const sources = [["AY-3-8910", "ay"]];
+  if (result.ssgChip) sources.push([`the SSG of the ${result.ssgChip}`, "ssg"]);
+  if (result.snChips) sources.push([result.snChips > 1 ? "the two SN76489s" : "the SN76489", "sn76489"]);
+  sources.forEach(([name, source], i) => {
+    const radio = element("input", { type: "radio", name: `${id}-chip`, id: `${id}-chip-${i}`, value: String(i),
+      "data-source": source });
+    radio.checked = (settings.ssg && source === "ssg") || (settings.sn76489 && source === "sn76489")
+      || (!settings.ssg && !settings.sn76489 && source === "ay");
+    radio.addEventListener("change", () => update({ ssg: source === "ssg", sn76489: source === "sn76489" }));
+    setting.append(choice(radio, name));
   });
+  return setting;
+}
+
+// Where the SN76489's noise sounds, as --sn-noise: on tone 2's channel, or on
+// an AY of its own (a second PSG file). Shown while the SN76489 is converted;
+// a log of two SN76489s has no AY to spare (the command line refuses it).
+function snNoiseSetting(id, settings, snChips, update) {
+  const setting = element("span", { class: "setting sn-noise" });
+  setting.append(element("span", {}, "The SN76489's noise "));
+  [["on tone 2's channel", false], ["on an AY of its own (a second PSG file)", true]].forEach(([name, own], i) => {
+    const radio = element("input", { type: "radio", name: `${id}-sn-noise`, id: `${id}-sn-noise-${i}`, value: String(i),
+      "data-sn-noise": own ? "own-chip" : "tone2" });
+    radio.checked = Boolean(settings.snNoiseOwnChip) === own;
+    radio.disabled = own && snChips > 1;
+    radio.addEventListener("change", () => update({ snNoiseOwnChip: own }));
+    setting.append(choice(radio, name));
+  });
+  const show = (chosen) => (setting.hidden = !chosen.sn76489);
+  show(settings);
+  return { setting, show };
+}
+
+// The files written, as --format: PSG files or YM files (the module's
+// formats). The compact stream is an encoding of PSG files only, as on the
+// command line.
+function formatSetting(id, settings, update, compactBox) {
+  const setting = element("span", { class: "setting" });
+  setting.append(element("span", {}, "Write "));
+  const allowCompact = (format) => {
+    compactBox.disabled = format !== FACTS.formats[0].name;
+    if (compactBox.disabled) compactBox.checked = false;
+  };
+  FACTS.formats.forEach(({ name, ending }, i) => {
+    const radio = element("input", { type: "radio", name: `${id}-format`, id: `${id}-format-${i}`, value: name,
+      "data-format": name });
+    radio.checked = settings.format === name;
+    radio.addEventListener("change", () => {
+      allowCompact(name);
+      update({ format: name, compact: compactBox.checked });
+    });
+    setting.append(choice(radio, `${name.toUpperCase()} files (${ending})`));
+  });
+  allowCompact(settings.format);
   return setting;
 }

@@ -217,22 +217,35 @@ async function readInto(module, file, pointer) {
 // Converts the file as the command line converts one of that name (passed as
 // UTF-8 with its terminating zero): a file's own name, or its path from a
 // dropped folder's parent; the report as it prints it.
-// settings: { keepTime, rate, ssg, clock, compact }, rate 0 for the
-// estimate, ssg for the SSG of an OPN chip (as --ssg), clock the Hz to
-// retune for (as --clock), 0 for the file's own, compact for the writes that
-// change nothing left out (as --compact).
-async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0, compact = false } = {}) {
+// settings: { keepTime, rate, ssg, clock, compact, sn76489, snNoiseOwnChip,
+// format }, rate 0 for the estimate, ssg for the SSG of an OPN chip (as
+// --ssg), clock the Hz to retune for (as --clock), 0 for the file's own,
+// compact for the writes that change nothing left out (as --compact),
+// sn76489 for the SN76489 (as --sn76489), snNoiseOwnChip for its noise on an
+// AY of its own (as --sn-noise=own-chip), format the output format's name
+// (as --format).
+// claims: [{ output, earlier }], the outputs the page's earlier files write,
+// which this file fails on as the command line fails a later file of a run.
+// Files of another format than PSG are the downloads; the player plays the
+// PSG files of the same conversion (result.played), made after it.
+async function convert(module, file, name, { keepTime = false, rate = 0, ssg = false, clock = 0, compact = false, ...more } = {},
+  claims = []) {
   report = [];
   let status = 1;
   let milliseconds = 0;
   let input = 0;
+  let result = null;
+  const options = optionsOf(module, { keepTime, rate, ssg, clock, compact, ...more });
   try {
     input = allocate(module, file.size);
     await readInto(module, file, input);
     const started = performance.now();
-    setOptions(module, { keepTime, rate, ssg, clock, compact });
+    setOptions(module, options);
+    setClaims(module, claims);
     status = withString(module, name, (text) => module._td_convert(input, file.size, text));
     milliseconds = performance.now() - started;
+    result = conversionOf(module, status, milliseconds);
+    if (status === 0 && options.format) result.played = playedPsgs(module, input, file.size, name, options);
   } catch (error) {
     if (error instanceof OutOfMemory) module._td_report_out_of_memory();
     else if (error instanceof DOMException) report.push(`cannot read ${name}: ${error.message}`);
@@ -240,6 +253,36 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
   } finally {
     if (input) module._free(input);
   }
+  result ??= conversionOf(module, status, milliseconds);
+  const { defaultClock, vgmSampleRate } = factsOf(module);
+  const roll = { clock: result.clock || defaultClock, rate: result.framePeriod ? vgmSampleRate / result.framePeriod : 50,
+    chip: result.chip };
+  const played = result.played ?? result.outputs;
+  for (const output of played) output.roll = rollOf(module, output.bytes, roll);
+  // The conversion knows its loop frame; the files only hint at it.
+  if (status === 0) for (const output of played) output.roll.facts.loopFrame = result.loopFrame;
+  module._td_play_release();
+  return result;
+}
+
+// The settings as the engine's options: the format by its place among the facts' formats.
+function optionsOf(module, settings) {
+  if (!("format" in settings)) return settings;
+  return { ...settings, format: factsOf(module).formats.findIndex(({ name }) => name === settings.format) };
+}
+
+// The PSG files of the conversion just made in another format, for the player.
+function playedPsgs(module, input, size, name, options) {
+  module._td_release();
+  setOptions(module, { ...options, format: 0 });
+  const status = withString(module, name, (text) => module._td_convert(input, size, text));
+  const played = status === 0 ? outputsOf(module) : [];
+  module._td_release();
+  return played;
+}
+
+// What a conversion left in the engine, read before the engine lets it go.
+function conversionOf(module, status, milliseconds) {
   const result = {
     status,
     report: report.slice(),
@@ -252,6 +295,13 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     ssgChip: module.UTF8ToString(module._td_ssg_chip()),
     namedFrom: module.UTF8ToString(module._td_outputs_named_from()),
     chip: chipOf(module),
+    notVgmNote: module.UTF8ToString(module._td_not_vgm_note()),
+    walkNote: module.UTF8ToString(module._td_walk_note()),
+    otherSource: module.UTF8ToString(module._td_other_source()),
+    otherSourceOption: module.UTF8ToString(module._td_other_source_option()),
+    claimed: Array.from({ length: module._td_claimed_count() }, (_, i) => module.UTF8ToString(module._td_claimed_name(i))),
+    snChips: module._td_sn76489_chips(),
+    names: songNamesOf(module),
     milliseconds,
   };
   if (status === 0) {
@@ -260,14 +310,13 @@ async function convert(module, file, name, { keepTime = false, rate = 0, ssg = f
     if (module._td_log_size()) result.log = module.HEAPU8.slice(module._td_log(), module._td_log() + module._td_log_size());
   }
   module._td_release();
-  const { defaultClock, vgmSampleRate } = factsOf(module);
-  const roll = { clock: result.clock || defaultClock, rate: result.framePeriod ? vgmSampleRate / result.framePeriod : 50,
-    chip: result.chip };
-  for (const output of result.outputs) output.roll = rollOf(module, output.bytes, roll);
-  // The conversion knows its loop frame; the files only hint at it.
-  if (status === 0) for (const output of result.outputs) output.roll.facts.loopFrame = result.loopFrame;
-  module._td_play_release();
   return result;
+}
+
+// The GD3 tag's English names, each "" when the log has no tag or leaves it empty.
+function songNamesOf(module) {
+  return { title: module.UTF8ToString(module._td_song_title()), game: module.UTF8ToString(module._td_song_game()),
+    system: module.UTF8ToString(module._td_song_system()), author: module.UTF8ToString(module._td_song_author()) };
 }
 
 // A PSG file opened as it is: the roll of its one chip.
@@ -277,12 +326,15 @@ function open(module, name, bytes) {
   return result;
 }
 
-// A PSG file as a VGM file, titled by its name without the ending: { name,
-// bytes }, song.vgm for song.psg, or { failure } with the line that says why not.
-function vgmOf(module, name, bytes) {
+// PSG files (one, or two for two chips) as a VGM file, titled by the name
+// given without its ending, at the frame rate, the clock and on the chip
+// ("ay" or "ym") given, as --to-vgm with --rate, --clock and --ym2149 writes
+// it: { name, bytes }, song.vgm for song.psg, or { failure } with the line
+// that says why not.
+function vgmOf(module, name, chips, { rate, clock, chip }) {
   const title = name.replace(/\.[^.]*$/, "");
-  const made = withChips(module, [bytes], (pointer, size) =>
-    withString(module, title, (text) => module._td_to_vgm(pointer, size, text)));
+  const made = withChips(module, chips, (...files) =>
+    withString(module, title, (text) => module._td_to_vgm(...files, text, rate, clock, chip === "ym" ? 1 : 0)));
   const vgm = made === 0
     ? { name: `${title}.vgm`, bytes: module.HEAPU8.slice(module._td_vgm_data(), module._td_vgm_data() + module._td_vgm_size()) }
     : { failure: module.UTF8ToString(module._td_vgm_failure()) };
@@ -292,6 +344,7 @@ function vgmOf(module, name, bytes) {
 
 function buffersOf(result) {
   if (result.bytes) return [result.bytes.buffer];
+  if (result.played) return [...result.outputs, ...result.played].map((output) => output.bytes.buffer);
   if (result.cover) return [result.cover.buffer, result.lanes.buffer];
   return result.outputs?.flatMap((output) => [output.bytes.buffer]) ?? [];
 }
@@ -335,14 +388,21 @@ function setOptions(module, options) {
   }
 }
 
+function setClaims(module, claims) {
+  module._td_claims_reset();
+  for (const { output, earlier } of claims) {
+    withString(module, output, (outputText) => withString(module, earlier, (earlierText) => module._td_claim(outputText, earlierText)));
+  }
+}
+
 // Each job by its type, answered under its id.
 const jobs = {
   facts: (module) => factsOf(module),
-  convert: (module, { file, name, settings }) => convert(module, file, name, settings),
+  convert: (module, { file, name, settings, claims }) => convert(module, file, name, settings, claims),
   rate: (module, { text }) => rateOf(module, text),
   clock: (module, { text }) => clockOf(module, text),
   open: async (module, { file }) => open(module, file.name, new Uint8Array(await file.arrayBuffer())),
-  vgm: async (module, { file }) => vgmOf(module, file.name, new Uint8Array(await file.arrayBuffer())),
+  vgm: (module, { name, chips, settings }) => vgmOf(module, name, chips, settings),
   wav: (module, { chips, settings }) => wavOf(module, chips, settings),
   roll: (module, { bytes, settings }) => rollPicture(module, bytes, settings),
 };

@@ -34,6 +34,12 @@ std::string_view output_format_name(std::string_view name) {
   return {};
 }
 
+std::vector<std::string_view> output_format_names() {
+  std::vector<std::string_view> names;
+  for (const FormatRow& row : kFormats) names.push_back(row.name);
+  return names;
+}
+
 const OutputFormat& output_format(const ConversionOptions& options) {
   const OutputFormat* named = output_format_named(options.output_format);
   return named != nullptr ? *named : *kFormats[0].format;

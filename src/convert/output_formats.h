@@ -3,6 +3,7 @@
 // choose: the only place that chooses it.
 
 #include <string_view>
+#include <vector>
 
 #include "core/options.h"
 #include "psg/output_format.h"
@@ -14,3 +15,5 @@ const OutputFormat* output_format_named(std::string_view name);
 // The table's own copy of a format's name, which the options may keep;
 // empty when no format has the name.
 std::string_view output_format_name(std::string_view name);
+// Every format's name, the first PSG, the format of a run that asks for none.
+std::vector<std::string_view> output_format_names();

@@ -145,6 +145,11 @@ void print_ssg_clock(const ConversionState& state) {
   if (state.ssg.several_kinds) say("left out, one OPN chip converted: %s\n", other_opn_chips(state).c_str());
 }
 
+// The words that name the option converting a chip, shared by the hint
+// lines and the sentences the web page shows.
+constexpr const char* kSsgConverts = "--ssg converts its SSG";
+constexpr const char* kSn76489Converts = "--sn76489 converts its SN76489";
+
 bool converts_sn76489(const ConversionState& state) { return state.source.kind == &vgm::kSn76489Kind; }
 
 // In place of the AY-3-8910's clock lines: the SN76489's clocks, the AY's
@@ -164,10 +169,10 @@ void print_sn76489_clocks(const ConversionState& state) {
 // A log with no AY-3-8910 may hold a chip an option converts.
 void print_other_sources(const ConversionState& state) {
   if (vgm::read_sn_header(state).clocks[0] != 0) {  // with --sn76489 it would be the source
-    say("SN76489 clock in the header: --sn76489 converts its SN76489\n");
+    say("SN76489 clock in the header: %s\n", kSn76489Converts);
   }
   if (!state.options.ssg && vgm::declared_opn_chips(state) != 0) {
-    say("YM2203, YM2608 or YM2610 clock in the header: --ssg converts its SSG\n");
+    say("YM2203, YM2608 or YM2610 clock in the header: %s\n", kSsgConverts);
   }
 }
 
@@ -374,3 +379,12 @@ void print_out_of_memory() { say("out of memory\n"); }
 void print_command_line_error(const std::string& error) { say("%s\n", error.c_str()); }
 
 void print_bad_command_line() { say("cannot read the command line: a path is not valid Unicode\n"); }
+
+std::string ssg_source_sentence(std::string_view opn_chip) {
+  return "This log has no AY-3-8910; it has a " + std::string(opn_chip) + ", whose SSG is an AY-3-8910 in all but its clock: " +
+         kSsgConverts + ".";
+}
+
+std::string sn76489_source_sentence() {
+  return std::string("This log has no AY-3-8910; it has an SN76489: ") + kSn76489Converts + ".";
+}

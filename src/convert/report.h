@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/conversion_state.h"
@@ -63,3 +64,9 @@ void print_out_of_memory();
 void print_bad_command_line();
 // What is wrong with an argument, in one line.
 void print_command_line_error(const std::string& error);
+
+// For a log with no AY-3-8910 whose header names a chip an option converts:
+// one sentence that names the chip, in the words of the hint line the
+// report prints for it (the web page shows it on the file's card).
+std::string ssg_source_sentence(std::string_view opn_chip);
+std::string sn76489_source_sentence();

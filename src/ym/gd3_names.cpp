@@ -125,6 +125,29 @@ Text joined(const Text& game, const Text& system) {
 
 Text ascii_text(std::string_view text) { return {text.begin(), text.end()}; }
 
+std::string utf8(const Text& text) {
+  std::string bytes;
+  auto put = [&](char32_t bits) { bytes += static_cast<char>(static_cast<unsigned char>(bits)); };
+  for (const char32_t point : text) {
+    if (point < 0x80) {
+      put(point);
+    } else if (point < 0x800) {
+      put(0xC0 | point >> 6U);
+      put(0x80 | (point & 0x3FU));
+    } else if (point < 0x10000) {
+      put(0xE0 | point >> 12U);
+      put(0x80 | (point >> 6U & 0x3FU));
+      put(0x80 | (point & 0x3FU));
+    } else {
+      put(0xF0 | point >> 18U);
+      put(0x80 | (point >> 12U & 0x3FU));
+      put(0x80 | (point >> 6U & 0x3FU));
+      put(0x80 | (point & 0x3FU));
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
 SongNames song_names(std::span<const std::uint8_t> file, std::string_view song_name) {
@@ -145,6 +168,12 @@ SongNames song_names(std::span<const std::uint8_t> file, std::string_view song_n
   names.author = eight_bit(texts[1], names.encoding);
   names.comment = eight_bit(texts[2], names.encoding);
   return names;
+}
+
+std::optional<TagNames> tag_names(std::span<const std::uint8_t> file) {
+  const auto tag = read_tag(file);
+  if (!tag) return std::nullopt;
+  return TagNames{utf8((*tag)[kTrack]), utf8((*tag)[kGame]), utf8((*tag)[kSystem]), utf8((*tag)[kAuthor])};
 }
 
 }  // namespace ym

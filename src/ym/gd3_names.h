@@ -9,6 +9,7 @@
 // notes. A tag that any of that does not fit is damaged, and ignored.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,5 +34,15 @@ struct SongNames {
 // The names of the log in file; song_name (UTF-8) is the title when it
 // has no tag, or a damaged one.
 SongNames song_names(std::span<const std::uint8_t> file, std::string_view song_name);
+
+// The tag's English names as UTF-8, for a page to show them as written;
+// nothing when the log has no whole tag.
+struct TagNames {
+  std::string title;
+  std::string game;
+  std::string system;
+  std::string author;
+};
+std::optional<TagNames> tag_names(std::span<const std::uint8_t> file);
 
 }  // namespace ym

@@ -16,6 +16,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import { checkPlayers, damagedPsgs, duetCommands, DUET_CLOCK } from "./player_test.mjs";
+import { checkFirstContact, checkLayout } from "./first_contact_test.mjs";
+import { checkSettings } from "./settings_test.mjs";
 
 const [zipPath, linuxBuild, screenshotPath] = process.argv.slice(2).map((p) => path.resolve(p));
 const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -211,8 +213,12 @@ await page.waitForFunction((count) => document.querySelectorAll(".result[data-st
   files.length, { timeout: 120000 });
 const status = await page.textContent("#status");
 const failedCount = files.filter((file) => expected[file].status !== 0).length;
-check("the page counts the files converted and those that failed", () =>
-  assert.match(status, new RegExp(`^${files.length - failedCount} files converted, ${failedCount} failed\\.`)));
+// A log with no AY-3-8910 whose header names a chip an option converts: the report's hint line.
+const holdsNoAy = (file) => / converts its (SSG|SN76489)$/m.test(expected[file].report);
+const noAyCount = files.filter(holdsNoAy).length;
+check("the page counts the files converted, those that failed and those with no AY-3-8910", () =>
+  assert.match(status, new RegExp(`^${files.length - failedCount - noAyCount} files converted, ${failedCount} failed, ` +
+    `${noAyCount} with no AY-3-8910 \\(see their cards\\)\\.`)));
 
 const sections = await page.$$eval(".result", (nodes) => nodes.map((node) => ({
   title: node.querySelector("h2").textContent,
@@ -296,7 +302,7 @@ const folderReports = Object.fromEntries([...folderRun.matchAll(/^== (.*) ==\n((
 const folderPsgs = fs.readdirSync(cliFolder, { recursive: true }).filter((f) => f.endsWith(".psg") && f !== "album/old.psg").sort()
   .map((name) => ({ name, bytes: fs.readFileSync(path.join(cliFolder, name)) }));
 const sectionsOfFolder = () => page.$$eval(".result", (nodes) => nodes.filter((node) => node.querySelector("h2").textContent.startsWith("album/"))
-  .reverse().map((node) => ({ title: node.querySelector("h2").textContent, state: node.dataset.state,
+  .map((node) => ({ title: node.querySelector("h2").textContent, state: node.dataset.state,
     report: node.querySelector(".report")?.textContent, links: [...node.querySelectorAll("a[download]")]
       .map((a) => ({ path: a.textContent, name: a.getAttribute("download"), href: a.href })) })));
 async function settled(count) {
@@ -344,7 +350,8 @@ const [download] = await Promise.all([page.waitForEvent("download"), page.click(
 const unzipped = path.join(work, "download-all");
 execFileSync("unzip", ["-q", await download.path(), "-d", unzipped]);
 const zipped = fs.readdirSync(unzipped, { recursive: true }).filter((f) => fs.statSync(path.join(unzipped, f)).isFile()).sort();
-const wantedInZip = [...files.flatMap((file) => expected[file].outputs), ...folderPsgs];
+// The silent PSG files of a log with no AY-3-8910 are kept out.
+const wantedInZip = [...files.filter((file) => !holdsNoAy(file)).flatMap((file) => expected[file].outputs), ...folderPsgs];
 check(`"Download all" gives a ZIP of every PSG file on the page, named and byte for byte as the command line writes them (${zipped.length} files)`, () => {
   assert.equal(download.suggestedFilename(), "psg-files.zip");
   assert.deepEqual(zipped, wantedInZip.map((psg) => psg.name).sort());
@@ -709,7 +716,7 @@ async function drop(name) {
   await page.dispatchEvent("main", "drop", { dataTransfer: transfer });
   await page.waitForFunction((count) => document.querySelectorAll(".result[data-state]").length === count,
     before + 1, { timeout: 60000 });
-  return page.$eval(".result:first-child", (node) => ({ state: node.dataset.state,
+  return page.$eval(".result:last-child", (node) => ({ state: node.dataset.state,
     text: node.querySelector(".failure")?.textContent, report: node.querySelector(".report")?.textContent,
     link: node.querySelector("a[download]")?.getAttribute("download") }));
 }
@@ -742,7 +749,8 @@ check("a failed worker is told on the page, and the next file is converted", () 
   assert.match(broken.text, /^the converter stopped: .*the test breaks the converter/);
   assert.equal(next.state, "converted");
   assert.equal(next.report, expected["demo.vgm"].report);
-  // Converted since the count above: the folder's files, the dropped file, the YM file of the players' checks and next.vgm.
+  // Converted since the count above: the folder's files, the dropped file, the YM file of the players' checks and
+  // next.vgm; the logs with no AY-3-8910 count as converted once their SSG is chosen.
   assert.match(afterFailure, new RegExp(`^${files.length - failedCount + folderSections.length + 3} files converted, ${failedCount + 1} failed\\b`));
 });
 console.log(`a failed worker: "${broken.text}"`);
@@ -828,25 +836,28 @@ check(`"Download all" then holds the compact files`, () => {
   }
 });
 
-// Readable at 360 px: nothing wider than the screen but the reports, which scroll.
-await page.setViewportSize({ width: 360, height: 800 });
-const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-const tooWide = await page.evaluate(() => [...document.querySelectorAll("body *")]
-  .filter((node) => node.getBoundingClientRect().right > document.documentElement.clientWidth)
-  .map((node) => `${node.tagName.toLowerCase()}.${node.className} "${node.textContent.slice(0, 40)}"`).slice(0, 5));
-check("no sideways scrolling at 360 px", () => assert.ok(overflow <= 0, `${overflow} px too wide: ${tooWide.join(", ")}`));
+await checkSettings({ page, check, linuxBuild, work, vgm, linkBytes, inputs });
+check("the page reported no error with the source, the format and Save as VGM", () => assert.deepEqual(pageErrors, []));
+await checkFirstContact({ page, check, linuxBuild, work, vgm, commandLine, linkBytes, inputs });
+check("the page reported no error with the first files of a new user", () => assert.deepEqual(pageErrors, []));
+await checkLayout({ page, check }, 1280, 800);
+await checkLayout({ page, check }, 390, 844);
 
-// The screenshot: a few results that show what the page is for.
+// The screenshots, at both sizes (the first is docs/web-page.png): a few
+// results that show what the page is for and what it says of files it cannot
+// convert whole.
 await page.evaluate(() => {
-  const shown = ["duet.vgm", "wandering.vgm", "notes.vgm"];
+  const shown = ["duet.vgm", "wandering.vgm", "sn only.vgm", "cut.vgm", "picture.vgm"];
   const sections = [...document.querySelectorAll(".result")];
   const title = (node) => node.querySelector("h2").textContent;
   for (const node of sections) if (!shown.includes(title(node))) node.remove();
   for (const name of shown) document.getElementById("results").append(sections.find((node) => title(node) === name));
   document.activeElement.blur();
 });
-await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-360.png"), fullPage: true });
-await page.setViewportSize({ width: 1000, height: 900 });
+await page.waitForTimeout(300);
+await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-390.png"), fullPage: true });
+await page.setViewportSize({ width: 1280, height: 800 });
+await page.waitForTimeout(300);
 await page.screenshot({ path: screenshotPath, fullPage: true });
 await page.emulateMedia({ colorScheme: "dark" });
 await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-dark.png"), fullPage: true });
