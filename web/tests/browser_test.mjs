@@ -863,6 +863,20 @@ await page.emulateMedia({ colorScheme: "dark" });
 await page.screenshot({ path: screenshotPath.replace(/\.png$/, "-dark.png"), fullPage: true });
 console.log(`screenshots: ${screenshotPath}`);
 
+// Clear: the cards done go, and the URLs of their downloads are let go.
+const blobUrls = await page.$$eval(".result[data-state] a[download]", (links) =>
+  links.map((a) => a.href).filter((href) => href.startsWith("blob:")));
+await page.click("#clear");
+const cleared = await page.evaluate(async (urls) => ({
+  cards: document.querySelectorAll(".result[data-state]").length,
+  clearShown: !document.getElementById("clear").hidden,
+  stillFetched: (await Promise.all(urls.map((url) => fetch(url).then(() => true, () => false)))).filter(Boolean).length,
+}), blobUrls);
+check("Clear removes the cards done and lets their downloads go", () => {
+  assert.ok(blobUrls.length > 0);
+  assert.deepEqual(cleared, { cards: 0, clearShown: false, stillFetched: 0 });
+});
+
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
 console.log(failures ? `${failures} checks failed` : "all checks passed");
