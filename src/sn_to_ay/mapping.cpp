@@ -35,14 +35,47 @@ struct NoiseVoice {
   bool heard() const { return level > 0 && !period.silent; }
 };
 
-ToneVoice tone_voice(const Registers& registers, const Variant& variant, Clocks clocks, unsigned voice) {
-  return {tone_period(registers.tone[voice], variant, clocks), folded_level(registers, variant, voice)};
+// How a mapping finds the period of a counter: divided out at two clocks,
+// or looked up in a PeriodTable.
+struct DividedPeriods {
+  Clocks clocks;
+  Period operator()(std::uint32_t counter) const { return period_of_counter(counter, clocks); }
+};
+
+Period clamped_to(Period period, std::uint16_t least, std::uint16_t most) {
+  if (period.value < least || period.value > most) period.clamped = true;
+  period.value = std::clamp(period.value, least, most);
+  return period;
 }
 
-NoiseVoice noise_voice(const Registers& registers, const Variant& variant, Clocks clocks) {
+template <typename Periods>
+Period tone_period_in(std::uint16_t n, const Variant& variant, const Periods& periods) {
+  return periods(sn76489::effective_period(n, variant));
+}
+
+template <typename Periods>
+Period white_noise_period_in(const Registers& registers, const Variant& variant, const Periods& periods) {
+  const Period period = periods(sn76489::noise_counter(registers, variant));
+  return period.silent ? period : clamped_to(period, 1, kMostNoisePeriod);
+}
+
+template <typename Periods>
+Period periodic_noise_period_in(const Registers& registers, const Variant& variant, const Periods& periods) {
+  const auto width = static_cast<std::uint32_t>(sn76489::shift_register_width(variant));
+  return periods(sn76489::noise_counter(registers, variant) * width);
+}
+
+template <typename Periods>
+ToneVoice tone_voice(const Registers& registers, const Variant& variant, const Periods& periods, unsigned voice) {
+  return {tone_period_in(registers.tone[voice], variant, periods), folded_level(registers, variant, voice)};
+}
+
+template <typename Periods>
+NoiseVoice noise_voice(const Registers& registers, const Variant& variant, const Periods& periods) {
   const bool white = (registers.noise_control & sn76489::kWhiteNoise) != 0;
   return {white,
-          white ? white_noise_period(registers, variant, clocks) : periodic_noise_period(registers, variant, clocks),
+          white ? white_noise_period_in(registers, variant, periods)
+                : periodic_noise_period_in(registers, variant, periods),
           folded_level(registers, variant, sn76489::kNoiseVoice)};
 }
 
@@ -96,10 +129,24 @@ AyRegisters chip_of(const std::array<Channel, 3>& channels, std::uint8_t noise_p
   return registers;
 }
 
-Period clamped_to(Period period, std::uint16_t least, std::uint16_t most) {
-  if (period.value < least || period.value > most) period.clamped = true;
-  period.value = std::clamp(period.value, least, most);
-  return period;
+template <typename Periods>
+AyState map_state_in(const Registers& registers, const Variant& variant, const Periods& periods, NoisePlace place) {
+  AyState state;
+  const ToneVoice tone0 = tone_voice(registers, variant, periods, 0), tone1 = tone_voice(registers, variant, periods, 1),
+                  tone2 = tone_voice(registers, variant, periods, 2);
+  const NoiseVoice noise = noise_voice(registers, variant, periods);
+  const auto noise_period = static_cast<std::uint8_t>(white_noise_period_in(registers, variant, periods).value);
+  Approximations& approximations = state.approximations;
+  if (place == NoisePlace::tone2_channel) {
+    const Channel c = shared_channel(tone2, noise, approximations);
+    state.chips[0] = chip_of({plain_tone(tone0), plain_tone(tone1), c}, noise_period, approximations);
+    return state;
+  }
+  state.chip_count = 2;
+  state.chips[0] = chip_of({plain_tone(tone0), plain_tone(tone1), plain_tone(tone2)}, 0, approximations);
+  const Channel a = own_channel(noise, approximations);
+  state.chips[1] = chip_of({a, quiet_channel(), quiet_channel()}, noise_period, approximations);
+  return state;
 }
 
 }  // namespace
@@ -113,44 +160,29 @@ Period period_of_counter(std::uint32_t counter, Clocks clocks) {
 }
 
 Period tone_period(std::uint16_t n, const Variant& variant, Clocks clocks) {
-  return period_of_counter(sn76489::effective_period(n, variant), clocks);
+  return tone_period_in(n, variant, DividedPeriods{clocks});
 }
 
 Period white_noise_period(const Registers& registers, const Variant& variant, Clocks clocks) {
-  const Period period = period_of_counter(sn76489::noise_counter(registers, variant), clocks);
-  return period.silent ? period : clamped_to(period, 1, kMostNoisePeriod);
+  return white_noise_period_in(registers, variant, DividedPeriods{clocks});
 }
 
 Period periodic_noise_period(const Registers& registers, const Variant& variant, Clocks clocks) {
-  const auto width = static_cast<std::uint32_t>(sn76489::shift_register_width(variant));
-  return period_of_counter(sn76489::noise_counter(registers, variant) * width, clocks);
+  return periodic_noise_period_in(registers, variant, DividedPeriods{clocks});
 }
 
-std::uint8_t folded_level(const Registers& registers, const Variant& variant, unsigned voice) {
-  const std::uint8_t level = kAyLevelOfAttenuation[registers.attenuation[voice] & 0x0Fu];
-  if (variant.game_gear_stereo_off) return level;
-  const bool left = sn76489::on_left(registers, voice), right = sn76489::on_right(registers, voice);
-  if (left && right) return level;
-  return left || right ? static_cast<std::uint8_t>(level > 0 ? level - 1 : 0) : 0;
+PeriodTable::PeriodTable(Clocks clocks) : clocks_(clocks) {
+  for (std::uint32_t counter = 0; counter < periods_.size(); ++counter) {
+    periods_[counter] = period_of_counter(counter, clocks);
+  }
 }
 
 AyState map_state(const Registers& registers, const Variant& variant, Clocks clocks, NoisePlace place) {
-  AyState state;
-  const ToneVoice tone0 = tone_voice(registers, variant, clocks, 0), tone1 = tone_voice(registers, variant, clocks, 1),
-                  tone2 = tone_voice(registers, variant, clocks, 2);
-  const NoiseVoice noise = noise_voice(registers, variant, clocks);
-  const std::uint8_t noise_period = static_cast<std::uint8_t>(white_noise_period(registers, variant, clocks).value);
-  Approximations& approximations = state.approximations;
-  if (place == NoisePlace::tone2_channel) {
-    const Channel c = shared_channel(tone2, noise, approximations);
-    state.chips[0] = chip_of({plain_tone(tone0), plain_tone(tone1), c}, noise_period, approximations);
-    return state;
-  }
-  state.chip_count = 2;
-  state.chips[0] = chip_of({plain_tone(tone0), plain_tone(tone1), plain_tone(tone2)}, 0, approximations);
-  const Channel a = own_channel(noise, approximations);
-  state.chips[1] = chip_of({a, quiet_channel(), quiet_channel()}, noise_period, approximations);
-  return state;
+  return map_state_in(registers, variant, DividedPeriods{clocks}, place);
+}
+
+AyState map_state(const Registers& registers, const Variant& variant, const PeriodTable& periods, NoisePlace place) {
+  return map_state_in(registers, variant, periods, place);
 }
 
 AyWrites changed_registers(const AyRegisters& before, const AyRegisters& after) {

@@ -65,7 +65,29 @@ inline constexpr std::array<std::uint8_t, 16> kAyLevelOfAttenuation = nearest_ay
 
 // A voice's AY level after the Game Gear stereo is folded to mono: on both
 // sides its level, on one side the next lower level, on neither 0.
-std::uint8_t folded_level(const sn76489::Registers& registers, const sn76489::Variant& variant, unsigned voice);
+inline std::uint8_t folded_level(const sn76489::Registers& registers, const sn76489::Variant& variant,
+                                 unsigned voice) {
+  const std::uint8_t level = kAyLevelOfAttenuation[registers.attenuation[voice] & 0x0Fu];
+  if (variant.game_gear_stereo_off) return level;
+  const bool left = sn76489::on_left(registers, voice), right = sn76489::on_right(registers, voice);
+  if (left && right) return level;
+  return left || right ? static_cast<std::uint8_t>(level > 0 ? level - 1 : 0) : 0;
+}
+
+// period_of_counter at one pair of clocks for every tone counter (0..1024),
+// made once: its 64-bit division for every voice of every stretch was most
+// of a mapping's time. Longer counters (periodic noise) are divided out.
+class PeriodTable {
+ public:
+  explicit PeriodTable(Clocks clocks);
+  Period operator()(std::uint32_t counter) const {
+    return counter < periods_.size() ? periods_[counter] : period_of_counter(counter, clocks_);
+  }
+
+ private:
+  Clocks clocks_;
+  std::array<Period, 1025> periods_{};
+};
 
 enum class NoisePlace : std::uint8_t {
   tone2_channel,  // channel C of the one AY, shared with tone 2
@@ -89,6 +111,9 @@ struct AyState {
 };
 
 AyState map_state(const sn76489::Registers& registers, const sn76489::Variant& variant, Clocks clocks,
+                  NoisePlace place);
+// The same at the table's clocks, without a division for a tone.
+AyState map_state(const sn76489::Registers& registers, const sn76489::Variant& variant, const PeriodTable& periods,
                   NoisePlace place);
 
 struct AyWrite {

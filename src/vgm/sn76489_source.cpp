@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "sn_to_ay/mapping.h"
@@ -27,6 +28,8 @@ constexpr std::uint8_t kWrite = 0x50;
 constexpr std::uint8_t kSecondWrite = 0x30;
 constexpr std::uint8_t kStereo = 0x4F;
 constexpr std::uint8_t kSecondStereo = 0x3F;
+constexpr std::uint8_t kWait60th = 0x62;
+constexpr std::uint8_t kWait50th = 0x63;
 
 std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
   return at + 4 <= bytes.size() ? vgm::read_u32le(bytes, static_cast<std::size_t>(at)) : 0;
@@ -79,11 +82,27 @@ struct WaitsOnly {
   static void sn_write(std::size_t /*chip*/, std::uint64_t /*pos*/, std::uint8_t /*byte*/) {}
 };
 
-// The walk over [from, to): runs of 0x50 writes, most of an SN76489 log,
-// handed to handler.sn_write(0, pos, byte) straight, every other command
-// one at a time through the table (walk_commands). On the 64 MB bench log
-// this takes the translator's walks about half the time of the table's
-// lookup for every command.
+// The waits of both command sets, 0x61-0x63 and 0x70-0x7F, handed to the
+// handler as the table would (walk_commands): true when the command at pos
+// is one, stop then telling whether the walk goes on.
+template <typename Handler>
+bool walk_wait(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, Handler& handler, bool& go_on) {
+  const std::uint8_t opcode = data[pos];
+  if ((opcode & 0xF0U) == 0x70U) {
+    go_on = handler.short_wait(pos, vgm::wait_samples(data + pos));
+    return true;
+  }
+  if (opcode != kWait60th && opcode != kWait50th && !(opcode == vgm::kWaitOpcode && pos + 3 <= size)) return false;
+  go_on = handler.wait(pos, opcode, vgm::wait_samples(data + pos));
+  return true;
+}
+
+// The walk over [from, to): 0x50 writes, most of an SN76489 log, handed to
+// handler.sn_write(0, pos, byte) straight, and the waits, most of the rest,
+// to the handler straight too (walk_wait); every other command one at a
+// time through the table (walk_commands). On the 64 MB bench log this takes
+// the translator's walks about half the time of the table's lookup for
+// every command.
 template <typename Handler>
 vgm::WalkStop walk_sn_commands(vgm::CommandSet set, std::span<const std::uint8_t> bytes, std::uint64_t from,
                                std::uint64_t to, Handler& handler) {
@@ -95,6 +114,12 @@ vgm::WalkStop walk_sn_commands(vgm::CommandSet set, std::span<const std::uint8_t
     if (data[pos] == kWrite && pos + 2 <= size) {
       handler.sn_write(0, pos, data[pos + 1]);
       pos += 2;
+      continue;
+    }
+    bool go_on = true;
+    if (walk_wait(data, size, pos, handler, go_on)) {
+      if (!go_on) return {vgm::WalkEnd::handler, pos};
+      pos += vgm::command_length(data[pos]);
       continue;
     }
     const vgm::WalkStop one = vgm::walk_commands(set, bytes, pos, pos + 1, handler);
@@ -183,6 +208,7 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     started_ = true;
     const double period = state_.frame_period;
     counting_ = from <= state_.data_pos && std::isfinite(period) && period > 0.0;
+    for (std::size_t chip = 0; chip < (two_chips_ ? 2U : 1U); ++chip) periods_[chip].emplace(clocks_[chip]);
     if (counting_) state_.source.approximations = {};
     if (from <= state_.data_pos) return;
     emit_ = false;
@@ -224,7 +250,7 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     c.pending = false;
     if (c.registers == c.mapped && c.pending_notes == 0) return true;  // writes that changed nothing
     c.mapped = c.registers;
-    const sn_to_ay::AyState mapped = sn_to_ay::map_state(c.registers, variant_, clocks_[chip], place_);
+    const sn_to_ay::AyState mapped = sn_to_ay::map_state(c.registers, variant_, *periods_[chip], place_);
     c.heard = mapped.approximations;
     if (counting_ && c.heard.periodic_as_tone) state_.source.approximations[vgm::kPeriodicNotes] += c.pending_notes;
     c.pending_notes = 0;
@@ -271,6 +297,7 @@ class Sn76489Translator final : public vgm::SourceTranslator {
   sn76489::Variant variant_;
   bool two_chips_ = false;
   std::array<sn_to_ay::Clocks, 2> clocks_{};
+  std::array<std::optional<sn_to_ay::PeriodTable>, 2> periods_;  // made by start: a walk of the waits needs none
   std::array<Chip, 2> chips_{};
   std::array<sn_to_ay::AyRegisters, 2> emitted_{};  // as the AY writes so far have set them; 0 at reset
   bool started_ = false;
