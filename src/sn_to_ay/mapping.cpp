@@ -181,7 +181,10 @@ AyState map_state(const Registers& registers, const Variant& variant, Clocks clo
   return map_state_in(registers, variant, DividedPeriods{clocks}, place);
 }
 
-AyState map_state(const Registers& registers, const Variant& variant, const PeriodTable& periods, NoisePlace place) {
+// Flattened: called once for every stretch of writes, and its helpers, left
+// apart, passed their small records through memory.
+[[gnu::flatten]] AyState map_state(const Registers& registers, const Variant& variant, const PeriodTable& periods,
+                                   NoisePlace place) {
   return map_state_in(registers, variant, periods, place);
 }
 
