@@ -188,11 +188,13 @@ AyState map_state(const Registers& registers, const Variant& variant, Clocks clo
   return map_state_in(registers, variant, periods, place);
 }
 
+// Without a branch a register: whether one changed is a coin toss that, on
+// the 64 MB bench log, the branch predictor lost a quarter of the time.
 AyWrites changed_registers(const AyRegisters& before, const AyRegisters& after) {
   AyWrites changed;
   for (std::size_t reg = 0; reg < after.size(); ++reg) {
-    if (before[reg] == after[reg]) continue;
-    changed.writes[changed.count++] = {static_cast<std::uint8_t>(reg), after[reg]};
+    changed.writes[changed.count] = {static_cast<std::uint8_t>(reg), after[reg]};
+    changed.count += before[reg] != after[reg] ? 1U : 0U;
   }
   return changed;
 }

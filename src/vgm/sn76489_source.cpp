@@ -28,7 +28,6 @@ constexpr std::uint8_t kWrite = 0x50;
 constexpr std::uint8_t kSecondWrite = 0x30;
 constexpr std::uint8_t kStereo = 0x4F;
 constexpr std::uint8_t kSecondStereo = 0x3F;
-constexpr std::uint8_t kWait60th = 0x62;
 constexpr std::uint8_t kWait50th = 0x63;
 
 std::uint32_t u32_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
@@ -74,6 +73,82 @@ sn_to_ay::NoisePlace noise_place(const ConversionState& state) {
   return state.options.sn_noise_own_chip ? sn_to_ay::NoisePlace::own_chip : sn_to_ay::NoisePlace::tone2_channel;
 }
 
+// A chip's registers and latch as sn76489::write_byte keeps them, laid out
+// for a run of writes: slot (voice x 2 + volume bit), the latch byte's bits
+// 6-4, holds tone N, attenuation or noise control, and a byte changes its
+// slot by a mask and a shift, without a branch on what it writes. Whether a
+// byte latches, and what, is a coin toss in the bench log's music, and each
+// branch on it was lost about every third byte. Kept in locals, which no
+// store through the log's bytes can change.
+class RunRegisters {
+ public:
+  RunRegisters(const sn76489::Registers& registers, const sn76489::Latch& latch)
+      : slot_(static_cast<unsigned>(latch.voice * 2U + (latch.volume ? 1U : 0U))), latched_(latch.latched) {
+    for (unsigned voice = 0; voice < 3; ++voice) {
+      slots_[2 * voice] = registers.tone[voice];
+      slots_[2 * voice + 1] = registers.attenuation[voice];
+    }
+    slots_[kNoiseSlot] = registers.noise_control;
+    slots_[kNoiseSlot + 1] = registers.attenuation[sn76489::kNoiseVoice];
+    stereo_ = registers.stereo;
+  }
+
+  // False for a data byte before any latch, which changes nothing.
+  bool write(std::uint8_t byte) {
+    const unsigned is_latch = byte >> 7U;
+    const unsigned latch_mask = 0U - is_latch;  // all ones for a latch byte
+    slot_ = (((byte >> 4U) & 7U) & latch_mask) | (slot_ & ~latch_mask);
+    latched_ = latched_ || is_latch != 0;
+    if (!latched_) return false;
+    const Change change = kChanges[slot_ * 2 + is_latch];
+    slots_[slot_] = static_cast<std::uint16_t>((slots_[slot_] & change.keep) | (byte & change.take) << change.shift);
+    return true;
+  }
+  // After write: the byte set noise control to periodic noise.
+  bool periodic_noise_written() const {
+    return slot_ == kNoiseSlot && (slots_[kNoiseSlot] & sn76489::kWhiteNoise) == 0;
+  }
+
+  void store(sn76489::Registers& registers, sn76489::Latch& latch) const {
+    for (unsigned voice = 0; voice < 3; ++voice) {
+      registers.tone[voice] = slots_[2 * voice];
+      registers.attenuation[voice] = static_cast<std::uint8_t>(slots_[2 * voice + 1]);
+    }
+    registers.noise_control = static_cast<std::uint8_t>(slots_[kNoiseSlot]);
+    registers.attenuation[sn76489::kNoiseVoice] = static_cast<std::uint8_t>(slots_[kNoiseSlot + 1]);
+    registers.stereo = stereo_;
+    latch = {static_cast<std::uint8_t>(slot_ >> 1U), (slot_ & 1U) != 0, latched_};
+  }
+
+ private:
+  static constexpr unsigned kNoiseSlot = 6;
+  struct Change {
+    std::uint16_t keep;  // the bits of the slot that stay
+    std::uint8_t take;   // the bits of the byte taken
+    std::uint8_t shift;  // where they go
+  };
+  // By slot x 2 + latch bit: a tone's data byte sets N's bits 9-4 and its
+  // latch bits 3-0; volume takes the low 4 bits, noise control 3.
+  static constexpr std::array<Change, 16> kChanges = [] {
+    std::array<Change, 16> changes{};
+    for (unsigned slot = 0; slot < 8; ++slot) {
+      const bool volume = (slot & 1U) != 0;
+      for (unsigned latch = 0; latch < 2; ++latch) {
+        Change& change = changes[slot * 2 + latch];
+        if (volume) change = {0, 0x0F, 0};
+        else if (slot == kNoiseSlot) change = {0, 0x07, 0};
+        else change = latch != 0 ? Change{0x3F0, 0x0F, 0} : Change{0x00F, 0x3F, 4};
+      }
+    }
+    return changes;
+  }();
+
+  std::array<std::uint16_t, 8> slots_{};
+  unsigned slot_;
+  bool latched_;
+  std::uint8_t stereo_;
+};
+
 // A walk that looks at the waits alone (the first walk): the writes are not decoded.
 struct WaitsOnly {
   vgm::SourceHandler& handler;
@@ -91,12 +166,14 @@ struct WaitsOnly {
 template <typename Handler>
 bool walk_wait(const std::uint8_t* data, std::uint64_t size, std::uint64_t pos, Handler& handler, bool& go_on) {
   const std::uint8_t opcode = data[pos];
-  if ((opcode & 0xF0U) == 0x70U) {
-    go_on = handler.short_wait(pos, vgm::wait_samples(data + pos));
+  // One test for the three: which of them comes next is the log's choice.
+  if (static_cast<unsigned>(opcode - vgm::kWaitOpcode) <= kWait50th - vgm::kWaitOpcode) {
+    if (opcode == vgm::kWaitOpcode && pos + 3 > size) return false;
+    go_on = handler.wait(pos, opcode, vgm::wait_samples(data + pos));
     return true;
   }
-  if (opcode != kWait60th && opcode != kWait50th && !(opcode == vgm::kWaitOpcode && pos + 3 <= size)) return false;
-  go_on = handler.wait(pos, opcode, vgm::wait_samples(data + pos));
+  if ((opcode & 0xF0U) != 0x70U) return false;
+  go_on = handler.short_wait(pos, vgm::wait_samples(data + pos));
   return true;
 }
 
@@ -169,29 +246,25 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     if (written == sn76489::Written::noise_control && periodic) ++c.pending_notes;
   }
   // A run of chip 0's writes from pos, as sn_write would take them one by
-  // one: the registers kept in locals, which no store through data can
-  // change, the writes of the 64 MB bench log take a third of the time.
+  // one (RunRegisters).
   std::uint64_t sn_writes(const std::uint8_t* data, std::uint64_t pos, std::uint64_t end) {
     Chip& c = chips_[0];
-    sn76489::Registers registers = c.registers;
-    sn76489::Latch latch = c.latch;
-    bool pending = false;
+    RunRegisters run(c.registers, c.latch);
     std::uint64_t last_pos = 0;
     unsigned notes = 0;
+    bool written = false;
     do {
-      const sn76489::Written written = sn76489::write_byte(registers, latch, data[pos + 1]);
-      if (written != sn76489::Written::nothing) {
-        pending = true;
+      const std::uint8_t byte = data[pos + 1];
+      if (run.write(byte)) {
+        written = true;
         last_pos = pos;
-        const bool periodic = (registers.noise_control & sn76489::kWhiteNoise) == 0;
-        if (written == sn76489::Written::noise_control && periodic) ++notes;
+        notes += run.periodic_noise_written() ? 1U : 0U;
       }
       pos += 2;
     } while (pos < end && data[pos] == kWrite);
-    c.registers = registers;
-    c.latch = latch;
+    run.store(c.registers, c.latch);
     c.pending_notes += notes;
-    if (pending) {
+    if (written) {
       c.pending = true;
       c.last_pos = last_pos;
     }
