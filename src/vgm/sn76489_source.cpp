@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "sn_to_ay/mapping.h"
 #include "vgm/any_source.h"
@@ -148,6 +150,20 @@ class RunRegisters {
   bool latched_;
   std::uint8_t stereo_;
 };
+
+// Registers' operator== as two words and without a branch: the library's
+// compare of its arrays called memcmp, 5% of the 64 MB bench log's time,
+// and a compare field by field lost the branch predictor's bets.
+bool same_registers(const sn76489::Registers& a, const sn76489::Registers& b) {
+  static_assert(std::has_unique_object_representations_v<sn76489::Registers> && sizeof(sn76489::Registers) == 12);
+  std::uint64_t a_low = 0, b_low = 0;
+  std::uint32_t a_high = 0, b_high = 0;
+  std::memcpy(&a_low, &a, 8);
+  std::memcpy(&b_low, &b, 8);
+  std::memcpy(&a_high, reinterpret_cast<const unsigned char*>(&a) + 8, 4);
+  std::memcpy(&b_high, reinterpret_cast<const unsigned char*>(&b) + 8, 4);
+  return ((a_low ^ b_low) | (a_high ^ b_high)) == 0;
+}
 
 // A walk that looks at the waits alone (the first walk): the writes are not decoded.
 struct WaitsOnly {
@@ -353,7 +369,7 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     Chip& c = chips_[chip];
     if (!c.pending) return true;
     c.pending = false;
-    if (c.registers == c.mapped && c.pending_notes == 0) return true;  // writes that changed nothing
+    if (same_registers(c.registers, c.mapped) && c.pending_notes == 0) return true;  // writes that changed nothing
     c.mapped = c.registers;
     const sn_to_ay::AyState mapped = sn_to_ay::map_state(c.registers, variant_, *periods_[chip], place_);
     c.heard = mapped.approximations;
