@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -281,6 +282,35 @@ TEST(SnToAyFidelity, SongsSoundAlikeOnBothChips) {
     EXPECT_GE(fidelity.spectral_similarity, c.spectra) << c.what;
     EXPECT_GE(fidelity.level_ratio, c.level_low) << c.what;
     EXPECT_LE(fidelity.level_ratio, c.level_high) << c.what;
+  }
+}
+
+// The table stands for the division at every counter it holds, and past it
+// (periodic noise) divides; a mapping through it is the mapping at its clocks.
+TEST(SnToAyPeriods, PeriodTableIsTheDivisionAtEveryCounter) {
+  const Clocks clocks[] = {kSpectrum, kMsx, {4000000, 2000000}, {200000, 1773400}, {0, 1773400}, {0xFFFFFFFFu, 1}};
+  for (const Clocks c : clocks) {
+    const sn_to_ay::PeriodTable table(c);
+    for (std::uint32_t counter = 0; counter <= 1024 * 32 + 1; counter += counter < 1100 ? 1 : 997) {
+      const sn_to_ay::Period want = sn_to_ay::period_of_counter(counter, c), have = table(counter);
+      ASSERT_EQ(have.value, want.value) << c.sn_hz << " Hz, counter " << counter;
+      ASSERT_EQ(have.clamped, want.clamped) << c.sn_hz << " Hz, counter " << counter;
+      ASSERT_EQ(have.silent, want.silent) << c.sn_hz << " Hz, counter " << counter;
+    }
+    Registers registers = silent_chip();
+    registers.attenuation = {0, 4, 9, 2};
+    for (const std::uint8_t noise : std::to_array<std::uint8_t>({0, 1, 3, 4, 7})) {
+      for (const std::uint16_t n : std::to_array<std::uint16_t>({0, 1, 7, 254, 1023})) {
+        registers.tone = {n, static_cast<std::uint16_t>(1023 - n), static_cast<std::uint16_t>(n / 2)};
+        registers.noise_control = noise;
+        for (const NoisePlace place : {NoisePlace::tone2_channel, NoisePlace::own_chip}) {
+          const sn_to_ay::AyState divided = sn_to_ay::map_state(registers, Variant{}, c, place);
+          const sn_to_ay::AyState looked_up = sn_to_ay::map_state(registers, Variant{}, table, place);
+          EXPECT_EQ(looked_up.chips, divided.chips) << c.sn_hz << " Hz, N " << n << ", noise " << int{noise};
+          EXPECT_EQ(looked_up.approximations.tone_clamps, divided.approximations.tone_clamps) << n;
+        }
+      }
+    }
   }
 }
 
