@@ -155,9 +155,9 @@ function showConversion(section, conversion, input, result, settings) {
       const ownClock = ownClockOrigin(result, settings);
       if (settings.clock || settings.ssg) song.clockOrigin = settings.clock ? "as converted" : ownClock;
       else if (settings.sn76489) song.clockOrigin = "the AY-3-8910's the SN76489 is mapped onto";
-      // The log plays the writes converted, at the clock they were written for.
-      // The log player plays AY-3-8910 and SSG writes; an SN76489's log is not offered.
-      song.log = settings.sn76489 ? undefined : result.log;
+      // The log plays the writes converted, at the clock they were written for:
+      // an SN76489's through an SN76489.
+      song.log = result.log;
       song.logSsg = settings.ssg;
       song.logSn76489 = settings.sn76489;
       song.logClock = result.logClock;

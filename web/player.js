@@ -11,6 +11,7 @@
 "use strict";
 
 const CHIP_NAMES = { ay: "AY-3-8910", ym: "YM2149" };
+const SN_LOG_NAME = "the SN76489 log, through an SN76489";
 const CHUNK_SECONDS = 0.25;
 const QUEUED_SECONDS = 1;
 const START_DELAY = 0.03;       // seconds from a first chunk's arrival to its sound
@@ -139,6 +140,7 @@ class Player {
   // (-1 if none), clockOrigin (whose clock the PSG files are for, when not the
   // file's), ssgChip (the OPN chip whose SSG the file holds), log (the VGM
   // file's bytes, when kept), logSsg (the log's SSG writes were converted),
+  // logSn76489 (its SN76489's were: the log plays through an SN76489),
   // logClock (Hz the log's writes were made for, 0 if none) and logClockOrigin
   // (whose clock that is) }; ask(message) sends a job to the page's worker.
   // The log plays through the chip chosen, as the PSG files do.
@@ -218,6 +220,11 @@ class Player {
 
   // Which chip plays, and why.
   describeChip() {
+    if (this.playsSnLog()) {
+      this.chipNote.textContent = `Plays ${SN_LOG_NAME}.`;
+      this.element.dataset.chip = "sn76489";
+      return;
+    }
     const named = this.song.chip;
     let source = "the file's header names none";
     if (!named) source = "a PSG file names no chip";
@@ -248,14 +255,25 @@ class Player {
   // The PSG files or the log they were made from, at the same moment.
   sourceChoice() {
     const select = element("select", { id: `${this.id}-source`, class: "source" });
-    select.append(element("option", { value: "psg" }, "the PSG files"), element("option", { value: "log" }, "the log, as logged"));
+    select.append(element("option", { value: "psg" }, "the PSG files"), this.logOption());
     select.addEventListener("change", () => this.change(() => {
       this.source = select.value;
       this.describeClock();
+      this.describeChip();
     }, false));
     const box = element("span", { class: "setting" });
     box.append(element("label", { for: select.id }, "Listen to "), select);
     return box;
+  }
+
+  // An SN76489's log plays through our SN76489, and says so.
+  logOption() {
+    const text = this.song.logSn76489 ? `the log, as logged: ${SN_LOG_NAME}` : "the log, as logged";
+    return element("option", { value: "log" }, text);
+  }
+
+  playsSnLog() {
+    return this.source === "log" && Boolean(this.song.logSn76489);
   }
 
   repeatBox() {
@@ -310,6 +328,7 @@ class Player {
     if (this.source === "log") settings.clock = this.playedLogClock();
     playbackWorker().postMessage({ type: "play", session: playback.session, chips: this.song.chips,
       source: this.source, log: this.source === "log" ? this.song.log : null, ssg: Boolean(this.song.logSsg),
+      sn76489: Boolean(this.song.logSn76489),
       settings, frame: Math.floor(this.position),
       chunkFrames: Math.round(context.sampleRate * CHUNK_SECONDS) });
     if (!playback.animating) requestAnimationFrame(animatePosition);

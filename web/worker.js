@@ -172,8 +172,9 @@ function startPlayback(module, message) {
   source = message.source === "log" ? "log" : "psg";
   const { clock, rate, sampleRate, repeat, muted, chip, loopFrame } = message.settings;
   if (source === "log") {
-    withChips(module, [message.log], (data, size) =>
-      module._td_log_load(data, size, message.ssg ? 1 : 0, clock, sampleRate, muted, ...chipArguments(module, chip)));
+    withChips(module, [message.log], (data, size) => (message.sn76489
+      ? loadSnLog(module, data, size, message.chips.length, sampleRate)
+      : module._td_log_load(data, size, message.ssg ? 1 : 0, clock, sampleRate, muted, ...chipArguments(module, chip))));
     module._td_log_seek(message.frame / rate);
     chunkFrames = message.chunkFrames;
     sendChunk(module);
@@ -184,6 +185,12 @@ function startPlayback(module, message) {
   module._td_play_seek(message.frame);
   chunkFrames = message.chunkFrames;
   sendChunk(module);
+}
+
+// An SN76489's log, through our SN76489 at the level of its PSG files
+// (chips of them) on the AY, its Game Gear sides as logged.
+function loadSnLog(module, data, size, chips, sampleRate) {
+  return module._td_sn_log_load(data, size, chips, sampleRate, 1);
 }
 
 function sendChunk(module) {

@@ -30,13 +30,6 @@ std::vector<ay::SideGains> gains_for(std::size_t chips, bool stereo) {
   return {{{third, third, third}, {0.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 0.0f}, {third, third, third}}};
 }
 
-// Clip, then round half away from zero: plain IEEE arithmetic and a
-// truncating conversion, the same on every target.
-std::int16_t to_pcm(float value) {
-  const float scaled = std::min(std::max(value * kFullScale, -32768.0f), 32767.0f);
-  return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
-}
-
 void play_frame(ay::Chip& chip, const PsgSong& song, std::size_t frame) {
   const auto writes = song.frame_writes(frame);
   for (std::size_t i = 0; i + 1 < writes.size(); i += 2) chip.write(writes[i], writes[i + 1]);
@@ -48,6 +41,13 @@ std::vector<PsgSong> first_two(std::vector<PsgSong> chips) {
 }
 
 }  // namespace
+
+// Clip, then round half away from zero: plain IEEE arithmetic and a
+// truncating conversion, the same on every target.
+std::int16_t to_pcm(float value) {
+  const float scaled = std::min(std::max(value * kFullScale, -32768.0f), 32767.0f);
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
+}
 
 RenderSettings sanitized(RenderSettings settings) {
   if (!(settings.frame_rate_hz >= 1.0 && settings.frame_rate_hz <= 1000.0)) settings.frame_rate_hz = 50.0;

@@ -65,6 +65,10 @@ class ChipBank {
 // as 50, the sample rate as the nearest of 8000..384000.
 RenderSettings sanitized(RenderSettings settings);
 
+// A mixed sample as 16-bit PCM: three AY channels at level 15 on a side (a
+// sum of 1.0) are 0.6 of full scale; beyond full scale it clips.
+std::int16_t to_pcm(float value);
+
 class Renderer {
  public:
   Renderer(std::vector<PsgSong> chips, const RenderSettings& settings);  // 1 or 2 chips (more: the first 2)

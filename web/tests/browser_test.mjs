@@ -148,6 +148,23 @@ function steadyTones(opcode) {
 }
 fs.writeFileSync(path.join(inputs, "ssg steady.vgm"), vgm(steadyTones(0x55), { clock: 0, ym2203Clock: 3993600 }));
 fs.writeFileSync(path.join(inputs, "ym steady.vgm"), vgm(steadyTones(0xa0), { clock: 2000000, chipType: 0x10, chipFlags: 0x11 }));
+// The same on an SN76489 of 3,579,545 Hz: tone 0 loud at N = 254 (440 Hz),
+// tone 1 quiet at N = 190 and 191 in turn (a write that changes no AY
+// register makes no frame of the PSG).
+const SN_STEADY_N = 254;
+function snSteadyTones() {
+  const commands = [];
+  const write = (...bytes) => bytes.forEach((byte) => commands.push(0x50, byte));
+  write(0x80 | (SN_STEADY_N & 15), SN_STEADY_N >> 4, 0x90, 0xa0 | (190 & 15), 190 >> 4, 0xb8);
+  for (let frame = 0; frame < 100; frame++) {
+    write(0xa0 | ((190 + (frame & 1)) & 15));
+    commands.push(0x63);
+  }
+  const file = vgm(commands, { clock: 0 });
+  file.writeUInt32LE(3579545, 0x0c);
+  return file;
+}
+fs.writeFileSync(path.join(inputs, "sn steady.vgm"), snSteadyTones());
 
 // What the command line prints and writes for each, run on the same file
 // under the same name, in a folder of its own for its outputs, with options.
@@ -675,7 +692,12 @@ function fft(re, im) {
 }
 const logAgainstPsg = [];
 await convertAgain("ssg steady.vgm", (section) => section.getByLabel("the SSG of the YM2203").check());
+await convertAgain("sn steady.vgm", (section) => section.getByLabel("the SN76489", { exact: true }).check());
+const snLogOption = await resultSection("sn steady.vgm").locator('.player select.source option[value="log"]').textContent();
+check("an SN76489 card offers its log, named as played through an SN76489", () =>
+  assert.equal(snLogOption, "the log, as logged: the SN76489 log, through an SN76489"));
 for (const [title, frame, pitch] of [["ssg steady.vgm", 10, 1996800 / 16 / STEADY_PERIOD], ["ym steady.vgm", 10, 1000000 / 16 / STEADY_PERIOD],
+  ["sn steady.vgm", 10, 3579545 / 32 / SN_STEADY_N],
   ["duet.vgm", 100, null]]) {
   const psg = await heardFrom(title, "psg", frame);
   const log = await heardFrom(title, "log", frame);
