@@ -54,6 +54,26 @@ TEST(Sn76489Source, AShortLogThroughTheBinary) {
   EXPECT_EQ(read_file(dir / "song.psg"), psg_file(kTwoFrames));
 }
 
+// A driver that writes the same attenuation again each frame, or one that
+// the AY plays at the same level: those frames change nothing on the AY, yet
+// the PSG keeps them, the mixer written again, so that it lasts as long as
+// the log (and a loop returns at the log's end).
+TEST(Sn76489Source, FramesThatChangeNothingOnTheAyAreKept) {
+  VgmBuilder vgm;
+  vgm.sn76489().sn(0x8E).sn(0x0F).sn(0x90).wait_50th();
+  for (int frame = 0; frame < 3; ++frame) vgm.sn(0x90).wait_50th();
+  vgm.sn(0x95).wait_50th().sn(0x96).wait_50th();  // attenuations 5 and 6: both AY level 10
+  ConversionState state;
+  const InMemoryRun run = run_in_memory(state, vgm.end().build(), [] {
+    ConversionOptions options;
+    options.sn76489 = true;
+    return options;
+  }());
+  ASSERT_EQ(run.files.size(), 1U);
+  EXPECT_EQ(run.files[0].bytes, psg_file({0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15, 0xFF, 7, 0x3E, 0xFF, 7, 0x3E, 0xFF, 7, 0x3E,
+                                          0xFF, 8, 10, 0xFF, 7, 0x3E}));
+}
+
 struct StreamCase {
   const char* what;
   VgmBuilder vgm;

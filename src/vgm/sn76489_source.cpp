@@ -369,21 +369,32 @@ class Sn76489Translator final : public vgm::SourceTranslator {
     Chip& c = chips_[chip];
     if (!c.pending) return true;
     c.pending = false;
-    if (same_registers(c.registers, c.mapped) && c.pending_notes == 0) return true;  // writes that changed nothing
+    if (same_registers(c.registers, c.mapped) && c.pending_notes == 0) return restate(chip, c.last_pos);
     c.mapped = c.registers;
     const sn_to_ay::AyState mapped = sn_to_ay::map_state(c.registers, variant_, *periods_[chip], place_);
     c.heard = mapped.approximations;
     if (counting_ && c.heard.periodic_as_tone) state_.source.approximations[vgm::kPeriodicNotes] += c.pending_notes;
     c.pending_notes = 0;
+    bool changed = false;
     for (std::size_t part = 0; part < mapped.chip_count; ++part) {
       const std::size_t ay = chip + part;
       for (const sn_to_ay::AyWrite& change : sn_to_ay::changed_registers(emitted_[ay], mapped.chips[part])) {
         const auto register_byte = static_cast<std::uint8_t>(ay << 7U | change.reg);
         if (emit_ && !handler_.ay_write(c.last_pos, register_byte, change.value)) return false;
+        changed = true;
       }
       emitted_[ay] = mapped.chips[part];
     }
-    return true;
+    return changed || restate(chip, c.last_pos);
+  }
+
+  // Writes of the log that change nothing on the AY still make their frame,
+  // as the log's own writes do when it holds an AY: the mixer written again
+  // with its value, so that a PSG lasts as long as the log even when its
+  // last frames only repeat what the chip holds.
+  bool restate(std::size_t chip, std::uint64_t pos) {
+    constexpr std::uint8_t kMixer = 7;
+    return !emit_ || handler_.ay_write(pos, static_cast<std::uint8_t>(chip << 7U | kMixer), emitted_[chip][kMixer]);
   }
 
   // Time passes in the state last mapped: each approximation heard counts
