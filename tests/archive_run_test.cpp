@@ -233,6 +233,15 @@ TEST(ArchiveRun, NoOutputReplacesAnInputOfTheRun) {
        name_line("pack/b.vgm") + "cannot convert pack/b.vgm: its output pack/b.psg is an input of this run\n" +
            name_line("link/b.psg") + kSongReport + summary(1, 1),
        {"pack/b.psg.psg"}, "pack/b.psg", kSong},
+      {"the second chip's output of a two-chip log",
+       [](const TempDir& dir) {
+         write_file(dir / "d.vgm", kDualSong);
+         write_file(dir / "d.2.psg", kSong);
+       },
+       "-j 1 d.vgm d.2.psg",
+       name_line("d.vgm") + "cannot convert d.vgm: its output d.2.psg is an input of this run\n" + name_line("d.2.psg") +
+           kSongReport + summary(1, 1),
+       {"d.2.psg.psg"}, "d.2.psg", kSong},
       {"PSG to VGM with --force",
        [&](const TempDir& dir) {
          write_file(dir / "x.psg", psg);

@@ -74,6 +74,21 @@ TEST(Sn76489Source, FramesThatChangeNothingOnTheAyAreKept) {
                                           0xFF, 8, 10, 0xFF, 7, 0x3E}));
 }
 
+// The same on the second of two SN76489s: its mixer, on its own AY.
+TEST(Sn76489Source, FramesThatChangeNothingOnTheSecondChipAreKept) {
+  VgmBuilder vgm;
+  vgm.sn76489(3579545U | 1U << 30).sn(0x9F).sn2(0x8E).sn2(0x0F).sn2(0x90).wait_50th();
+  for (int frame = 0; frame < 2; ++frame) vgm.sn2(0x90).wait_50th();
+  ConversionState state;
+  const InMemoryRun run = run_in_memory(state, vgm.end().build(), [] {
+    ConversionOptions options;
+    options.sn76489 = true;
+    return options;
+  }());
+  ASSERT_EQ(run.files.size(), 2U);
+  EXPECT_EQ(run.files[1].bytes, psg_file({0, 0xFC, 6, 0x10, 7, 0x3E, 8, 15, 0xFF, 7, 0x3E, 0xFF, 7, 0x3E}));
+}
+
 struct StreamCase {
   const char* what;
   VgmBuilder vgm;
